@@ -1,0 +1,259 @@
+#include "platform/file_preferences.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <unistd.h>
+
+namespace kelvaro {
+
+using nlohmann::json;
+
+namespace {
+
+std::optional<PropertyValue> fromJson(const json& j) {
+    switch (j.type()) {
+    case json::value_t::boolean:
+        return PropertyValue(j.get<bool>());
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+    case json::value_t::number_float:
+        return PropertyValue(j.get<double>());
+    case json::value_t::string:
+        return PropertyValue(j.get<std::string>());
+    case json::value_t::array: {
+        PropertyArray array;
+        for (const json& element : j) {
+            auto v = fromJson(element);
+            if (!v)
+                return std::nullopt;
+            array.push_back(std::move(*v));
+        }
+        return PropertyValue(std::move(array));
+    }
+    case json::value_t::object: {
+        PropertyDictionary dictionary;
+        for (const auto& [key, element] : j.items()) {
+            auto v = fromJson(element);
+            if (!v)
+                return std::nullopt;
+            dictionary.emplace(key, std::move(*v));
+        }
+        return PropertyValue(std::move(dictionary));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+json toJson(const PropertyValue& v) {
+    if (v.isBool())
+        return v.asBool();
+    if (v.isNumber()) {
+        // JSON has no infinities or NaN; they are stored as the nearest finite
+        // number (or 0 for NaN) rather than as null, so the key keeps its type.
+        double d = v.asNumber();
+        if (std::isnan(d))
+            d = 0;
+        else if (std::isinf(d))
+            d = d > 0 ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest();
+        return d;
+    }
+    if (v.isString())
+        return v.asString();
+    if (v.isArray()) {
+        json array = json::array();
+        for (const PropertyValue& element : v.asArray())
+            array.push_back(toJson(element));
+        return array;
+    }
+    json object = json::object();
+    for (const auto& [key, element] : v.asDictionary())
+        object[key] = toJson(element);
+    return object;
+}
+
+std::string timeStamp() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &tm);
+    return text;
+}
+
+} // namespace
+
+bool parsePreferencesJson(const std::string& text, PropertyDictionary& values,
+                          std::map<std::string, std::string>& unknown) {
+    json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (root.is_discarded() || !root.is_object())
+        return false;
+    for (const auto& [key, element] : root.items()) {
+        if (auto v = fromJson(element))
+            values[key] = std::move(*v);
+        else
+            unknown[key] = element.dump();
+    }
+    return true;
+}
+
+std::string preferencesToJson(const PropertyDictionary& values,
+                              const std::map<std::string, std::string>& unknown) {
+    json root = json::object();
+    for (const auto& [key, raw] : unknown)
+        root[key] = json::parse(raw, nullptr, false);
+    for (const auto& [key, v] : values)
+        root[key] = toJson(v);
+    return root.dump(2) + "\n";
+}
+
+FilePreferences::FilePreferences(std::filesystem::path file, RunLoop* runLoop, ErrorSink errors)
+    : file_(std::move(file)), runLoop_(runLoop), errors_(std::move(errors)),
+      self_(std::make_shared<FilePreferences*>(this)) {
+    load();
+}
+
+FilePreferences::~FilePreferences() {
+    *self_ = nullptr;
+    flush();
+}
+
+std::filesystem::path FilePreferences::defaultPath() {
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".config";
+    else
+        base = ".config";
+    return base / "kelvaro" / "preferences.json";
+}
+
+void FilePreferences::report(const std::string& line) {
+    if (errors_)
+        errors_(line);
+    else
+        std::cerr << line << std::endl;
+}
+
+void FilePreferences::load() {
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec))
+        return;
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) {
+        report("kelvaro: cannot read preferences " + file_.string() + ": " +
+               std::strerror(errno) + "; starting with none");
+        writable_ = false; // never overwrite a file we could not read
+        return;
+    }
+    if (parsePreferencesJson(text.str(), values_, unknown_))
+        return;
+    values_.clear();
+    unknown_.clear();
+    const std::filesystem::path aside = file_.string() + ".corrupt-" + timeStamp();
+    std::filesystem::rename(file_, aside, ec);
+    if (ec) {
+        report("kelvaro: preferences " + file_.string() +
+               " cannot be parsed and cannot be moved aside (" + ec.message() +
+               "); starting with none and leaving the file untouched");
+        writable_ = false;
+        return;
+    }
+    report("kelvaro: preferences " + file_.string() + " cannot be parsed; kept it as " +
+           aside.string() + " and started with none");
+}
+
+void FilePreferences::setObject(const std::string& key, PropertyValue value) {
+    unknown_.erase(key);
+    MemoryPreferences::setObject(key, std::move(value));
+    changed();
+}
+
+void FilePreferences::removeObjectForKey(const std::string& key) {
+    const bool had = find(key) || unknown_.count(key);
+    unknown_.erase(key);
+    MemoryPreferences::removeObjectForKey(key);
+    if (had)
+        changed();
+}
+
+void FilePreferences::changed() {
+    dirty_ = true;
+    if (!runLoop_) {
+        flush();
+        return;
+    }
+    if (writeQueued_)
+        return;
+    writeQueued_ = true;
+    runLoop_->async([weak = std::weak_ptr<FilePreferences*>(self_)] {
+        if (auto self = weak.lock(); self && *self) {
+            (*self)->writeQueued_ = false;
+            (*self)->flush();
+        }
+    });
+}
+
+bool FilePreferences::flush() {
+    if (!dirty_)
+        return true;
+    if (!writable_)
+        return false;
+    const std::string text = preferencesToJson(values_, unknown_);
+    const std::filesystem::path folder = file_.parent_path();
+    const std::filesystem::path temp = file_.string() + ".tmp";
+    std::string failure;
+    std::error_code ec;
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ec);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        failure = std::strerror(errno);
+    } else {
+        size_t written = 0;
+        while (written < text.size()) {
+            ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                failure = std::strerror(errno);
+                break;
+            }
+            written += static_cast<size_t>(n);
+        }
+        if (failure.empty() && ::fsync(fd) != 0)
+            failure = std::strerror(errno);
+        if (::close(fd) != 0 && failure.empty())
+            failure = std::strerror(errno);
+        if (failure.empty() && std::rename(temp.c_str(), file_.c_str()) != 0)
+            failure = std::strerror(errno);
+        if (!failure.empty())
+            ::unlink(temp.c_str());
+    }
+    if (!failure.empty()) {
+        if (!lastWriteFailed_)
+            report("kelvaro: cannot write preferences " + file_.string() + ": " + failure +
+                   "; going on with the values in memory");
+        lastWriteFailed_ = true;
+        return false;
+    }
+    lastWriteFailed_ = false;
+    dirty_ = false;
+    return true;
+}
+
+} // namespace kelvaro

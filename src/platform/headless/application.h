@@ -1,0 +1,75 @@
+#pragma once
+
+// The headless application: scripted modal alerts, key-down delivery through
+// the local monitors, animation groups in virtual time, and a window list.
+
+#include "platform/headless/run_loop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace kelvaro::headless {
+
+class HeadlessApplication : public Application, public WindowServer {
+public:
+    explicit HeadlessApplication(VirtualRunLoop& runLoop) : runLoop_(runLoop) {}
+
+    // Application
+    void activateIgnoringOtherApps(bool flag) override;
+    int runModal(Alert& alert) override;
+    void addLocalKeyDownMonitor(KeyMonitor monitor) override;
+    void runAnimationGroup(double duration, const std::function<void()>& changes,
+                           std::function<void()> completion) override;
+    void setShouldTerminateAfterLastWindowClosed(std::function<bool()> handler) override {
+        shouldTerminate_ = std::move(handler);
+    }
+    void terminate() override { terminated = true; }
+
+    // WindowServer
+    void windowOrderedIn(const std::shared_ptr<Window>& window, bool makeKey) override;
+    void windowOrderedOut(Window& window) override;
+    Window* keyWindow() const override { return key_; }
+    void windowClosed(Window& window) override;
+
+    // A key-down typed by the user: the monitors see it first, in the order they
+    // were added; true when it reached the key window.
+    bool typeKeyDown(int keyCode);
+
+    // Answers for the next modal alerts, in order: the button to press and,
+    // for an alert with an accessory field, the text typed into it first.
+    struct ModalAnswer {
+        int button = kAlertFirstButtonReturn;
+        std::optional<std::string> typed;
+    };
+    void answerNextAlert(ModalAnswer answer) { answers_.push_back(std::move(answer)); }
+
+    // The alerts run so far, as they were when run.
+    struct ShownAlert {
+        std::string messageText;
+        std::string informativeText;
+        std::vector<std::string> buttons;
+        Alert::Style style;
+        bool hasAccessory;
+        Rect accessoryFrame;
+    };
+    std::vector<ShownAlert> alerts;
+    int activations = 0;
+    bool terminated = false;
+    std::vector<KeyEvent> keysReachingWindows;
+    std::vector<double> animationDurations;
+
+    // Windows on screen, back to front.
+    std::vector<std::shared_ptr<Window>> onScreen;
+
+private:
+    VirtualRunLoop& runLoop_;
+    std::deque<ModalAnswer> answers_;
+    std::vector<KeyMonitor> monitors_;
+    std::function<bool()> shouldTerminate_;
+    Window* key_ = nullptr;
+};
+
+} // namespace kelvaro::headless

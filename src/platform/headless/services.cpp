@@ -1,0 +1,146 @@
+#include "platform/headless/services.h"
+
+namespace kelvaro::headless {
+
+int HeadlessDisplay::setDisplayTransferByFormula(DisplayID display, float redMin, float redMax,
+                                                 float redGamma, float greenMin, float greenMax,
+                                                 float greenGamma, float blueMin, float blueMax,
+                                                 float blueGamma) {
+    formulaCalls.push_back({display,
+                            {redMin, redMax, redGamma, greenMin, greenMax, greenGamma, blueMin,
+                             blueMax, blueGamma}});
+    return 0;
+}
+
+void HeadlessDisplay::registerReconfigurationCallback(DisplayReconfigurationCallback callback,
+                                                      void* userInfo) {
+    callbacks.emplace_back(callback, userInfo);
+}
+
+void HeadlessDisplay::postReconfiguration(DisplayID display, std::uint32_t flags) {
+    for (auto& [callback, userInfo] : callbacks)
+        callback(display, flags, userInfo);
+}
+
+double HeadlessPointer::secondsSinceLastEventType(int, int) const {
+    ++const_cast<HeadlessPointer*>(this)->idleQueries;
+    return clock_.now() - lastMove_;
+}
+
+void HeadlessPointer::setHiddenUntilMouseMoves(bool hidden) {
+    ++hideCalls;
+    if (hidden)
+        visible = false;
+}
+
+void HeadlessPointer::showCursor(DisplayID display) {
+    showCalls.push_back(display);
+    visible = true;
+}
+
+void HeadlessPointer::warpMouseCursorPosition(Point point) {
+    warps.push_back(point);
+    position = point;
+}
+
+void HeadlessPointer::moveMouse(Point to) {
+    position = to;
+    lastMove_ = clock_.now();
+    visible = true;
+}
+
+std::optional<Screen> HeadlessScreens::mainScreen() const {
+    if (screens.empty())
+        return std::nullopt;
+    return screens.front();
+}
+
+bool HeadlessKeyTap::isProcessTrustedWithOptions(bool prompt) {
+    ++trustChecks;
+    promptFlags.push_back(prompt);
+    return trusted;
+}
+
+std::shared_ptr<EventTap> HeadlessKeyTap::tapCreate(int location, int placement, int options,
+                                                    std::uint64_t eventsOfInterest,
+                                                    TapCallback callback, void* userInfo) {
+    created.push_back({location, placement, options, eventsOfInterest});
+    if (!createSucceeds)
+        return nullptr;
+    auto tap = std::make_shared<Tap>();
+    tap->callback = callback;
+    tap->userInfo = userInfo;
+    tap->mask = eventsOfInterest;
+    taps_.push_back(tap);
+    return tap;
+}
+
+void HeadlessKeyTap::addToMainRunLoop(const std::shared_ptr<EventTap>& tap) {
+    static_cast<Tap&>(*tap).onRunLoop = true;
+}
+
+void HeadlessKeyTap::tapEnable(const std::shared_ptr<EventTap>& tap, bool enable) {
+    static_cast<Tap&>(*tap).enabled = enable;
+}
+
+bool HeadlessKeyTap::deliver(int type, std::int64_t keyboardType, int keyCode) {
+    KeyEvent event{type, keyboardType, keyCode, {}};
+    KeyEvent* current = &event;
+    for (const auto& tap : taps_) {
+        if (!tap->onRunLoop || !tap->enabled || !(tap->mask & (std::uint64_t{1} << type)))
+            continue;
+        current = tap->callback(nullptr, type, current, tap->userInfo);
+        if (!current)
+            break;
+    }
+    delivered.push_back({type, keyboardType, current != nullptr});
+    return current != nullptr;
+}
+
+std::shared_ptr<HidManager> HeadlessHid::createManager() {
+    if (!createSucceeds)
+        return nullptr;
+    auto manager = std::make_shared<Manager>();
+    managers.push_back(manager);
+    return manager;
+}
+
+void HeadlessHid::removeKeyboard() {
+    for (const auto& m : managers)
+        if (m->opened && m->scheduled && m->callback)
+            m->callback(m->context, 0, m.get(), nullptr);
+}
+
+std::optional<std::string> HeadlessLoginItems::registerMainApp() {
+    serviceCalls.push_back("register");
+    if (failure)
+        return failure;
+    registered = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> HeadlessLoginItems::unregisterMainApp() {
+    serviceCalls.push_back("unregister");
+    if (failure)
+        return failure;
+    registered = false;
+    return std::nullopt;
+}
+
+bool HeadlessLoginItems::compileScript(const std::string& source) {
+    compiled.push_back(source);
+    return true;
+}
+
+void HeadlessLoginItems::executeScript() {
+    if (!compiled.empty())
+        executed.push_back(compiled.back());
+}
+
+std::optional<std::string> HeadlessProcessRunner::run(const std::string& path,
+                                                      const std::vector<std::string>& arguments) {
+    calls.emplace_back(path, arguments);
+    return output;
+}
+
+} // namespace kelvaro::headless
