@@ -1,0 +1,5 @@
+#include "app/app_delegate.h"
+
+namespace kelvaro {
+void AppDelegate::launchChromaKey() {}
+} // namespace kelvaro
