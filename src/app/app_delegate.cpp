@@ -33,7 +33,9 @@ std::shared_ptr<TextField> boldLabel(const std::string& text, Rect frame, double
     return label;
 }
 
-std::shared_ptr<Box> separator(Rect frame) { return std::make_shared<Box>(frame, Box::Type::Separator); }
+std::shared_ptr<Box> separator(Rect frame) {
+    return std::make_shared<Box>(frame, Box::Type::Separator);
+}
 
 } // namespace
 
@@ -57,9 +59,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     loadPresets(false);
     const std::string saved = defaults.stringForKey(keys::SavedPreset).value_or("ZAVU");
     const auto titles = presetPopup->itemTitles();
-    presetPopup->selectItemWithTitle(std::find(titles.begin(), titles.end(), saved) != titles.end()
-                                         ? saved
-                                         : "ZAVU");
+    presetPopup->selectItemWithTitle(
+        std::find(titles.begin(), titles.end(), saved) != titles.end() ? saved : "ZAVU");
     presetChanged();
 
     if (colorCorrectionEnabled(defaults))
@@ -71,11 +72,13 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::buildMainWindow() {
     Preferences& defaults = platform_.defaults;
-    auto action = [this](void (AppDelegate::*method)()) { return [this, method] { (this->*method)(); }; };
+    auto action = [this](void (AppDelegate::*method)()) {
+        return [this, method] { (this->*method)(); };
+    };
 
-    window = std::make_shared<Window>(
-        Rect{100, 100, 420, 450},
-        kWindowStyleTitled | kWindowStyleClosable | kWindowStyleMiniaturizable);
+    window = std::make_shared<Window>(Rect{100, 100, 420, 450}, kWindowStyleTitled |
+                                                                    kWindowStyleClosable |
+                                                                    kWindowStyleMiniaturizable);
     window->setTitle("Kelvaro");
     if (auto screen = platform_.screens.mainScreen()) {
         const Rect v = screen->visibleFrame;

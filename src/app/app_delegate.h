@@ -16,7 +16,7 @@ namespace kelvaro {
 class ChromaKeyWindowController;
 
 class AppDelegate {
-public:
+  public:
     explicit AppDelegate(Platform& platform);
     ~AppDelegate();
     AppDelegate(const AppDelegate&) = delete;
@@ -50,10 +50,13 @@ public:
     std::shared_ptr<Button> enableColorCheckbox;
     std::shared_ptr<TextField> initLabel;
     bool isStandbyMode = false;
-    const std::vector<std::string> builtInPresets{
-        "Normal (Default)", "Incandescent (3200K)", "Fluorescent (4000K)",
-        "Daylight (5600K)", "Cloudy (6500K)",       "ZAVU",
-        "Custom"};
+    const std::vector<std::string> builtInPresets{"Normal (Default)",
+                                                  "Incandescent (3200K)",
+                                                  "Fluorescent (4000K)",
+                                                  "Daylight (5600K)",
+                                                  "Cloudy (6500K)",
+                                                  "ZAVU",
+                                                  "Custom"};
     std::shared_ptr<PopUpButton> presetPopup;
     std::shared_ptr<Timer> timer;
     bool isHidden = false;
@@ -103,7 +106,7 @@ public:
 
     Platform& platform() { return platform_; }
 
-private:
+  private:
     void buildMainWindow();
     void startWarmUp();
 

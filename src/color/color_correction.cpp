@@ -33,7 +33,9 @@ long long truncated(double value) {
     return static_cast<long long>(value);
 }
 
-std::string percentText(double value) { return std::to_string(truncated(value)) + "%"; }
+std::string percentText(double value) {
+    return std::to_string(truncated(value)) + "%";
+}
 
 std::string temperatureText(double red, double blue) {
     return "Est. Temp: " + std::to_string(truncated(temperatureEstimate(red, blue))) + "K";

@@ -92,11 +92,58 @@ std::string timeStamp() {
     return text;
 }
 
+// The JSON reader refuses numbers beyond the range of a double (1e999) and
+// would throw the whole file away for one of them. Such a number is read as
+// the largest double of its sign (or 0 when it underflows), so the key keeps
+// its type and every other key its value.
+std::string clampOutOfRangeNumbers(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size())
+                out += text[++i];
+            else if (c == '"')
+                inString = false;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) {
+            size_t end = i + 1;
+            while (end < text.size() && std::strchr("0123456789+-.eE", text[end]))
+                ++end;
+            const std::string token = text.substr(i, end - i);
+            errno = 0;
+            const double value = std::strtod(token.c_str(), nullptr);
+            if (errno == ERANGE && std::isinf(value))
+                out += value > 0 ? "1.7976931348623157e308" : "-1.7976931348623157e308";
+            else if (errno == ERANGE && value == 0)
+                out += "0";
+            else
+                out += token;
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
 } // namespace
 
 bool parsePreferencesJson(const std::string& text, PropertyDictionary& values,
                           std::map<std::string, std::string>& unknown) {
-    json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    json root = json::parse(clampOutOfRangeNumbers(text), nullptr, /*allow_exceptions=*/false);
     if (root.is_discarded() || !root.is_object())
         return false;
     for (const auto& [key, element] : root.items()) {
@@ -155,8 +202,8 @@ void FilePreferences::load() {
     std::stringstream text;
     text << in.rdbuf();
     if (!in && !in.eof()) {
-        report("kelvaro: cannot read preferences " + file_.string() + ": " +
-               std::strerror(errno) + "; starting with none");
+        report("kelvaro: cannot read preferences " + file_.string() + ": " + std::strerror(errno) +
+               "; starting with none");
         writable_ = false; // never overwrite a file we could not read
         return;
     }
@@ -253,6 +300,7 @@ bool FilePreferences::flush() {
     }
     lastWriteFailed_ = false;
     dirty_ = false;
+    ++writes_;
     return true;
 }
 

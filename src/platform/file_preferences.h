@@ -22,7 +22,7 @@
 namespace kelvaro {
 
 class FilePreferences : public MemoryPreferences {
-public:
+  public:
     using ErrorSink = std::function<void(const std::string&)>;
 
     // Without a run loop every change is written at once.
@@ -38,8 +38,10 @@ public:
     // Writes pending changes now; true when the file holds what memory holds.
     bool flush();
     const std::filesystem::path& path() const { return file_; }
+    // Successful writes of the file so far.
+    int writeCount() const { return writes_; }
 
-private:
+  private:
     void load();
     void changed();
     void report(const std::string& line);
@@ -52,6 +54,7 @@ private:
     bool writeQueued_ = false;
     bool lastWriteFailed_ = false;
     bool writable_ = true;
+    int writes_ = 0;
     std::shared_ptr<FilePreferences*> self_;
 };
 

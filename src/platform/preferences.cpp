@@ -41,6 +41,8 @@ void MemoryPreferences::setObject(const std::string& key, PropertyValue value) {
     values_[key] = std::move(value);
 }
 
-void MemoryPreferences::removeObjectForKey(const std::string& key) { values_.erase(key); }
+void MemoryPreferences::removeObjectForKey(const std::string& key) {
+    values_.erase(key);
+}
 
 } // namespace kelvaro

@@ -27,7 +27,9 @@ struct Color {
     static Color darkGrayColor() { return {1.0 / 3, 1.0 / 3, 1.0 / 3, 1, "darkGray"}; }
     static Color lightGrayColor() { return {2.0 / 3, 2.0 / 3, 2.0 / 3, 1, "lightGray"}; }
     static Color systemBlueColor() { return {0, 122.0 / 255, 1, 1, "systemBlue"}; }
-    static Color systemGreenColor() { return {52.0 / 255, 199.0 / 255, 89.0 / 255, 1, "systemGreen"}; }
+    static Color systemGreenColor() {
+        return {52.0 / 255, 199.0 / 255, 89.0 / 255, 1, "systemGreen"};
+    }
     static Color labelColor() { return {0, 0, 0, 0.85, "label"}; }
     static Color secondaryLabelColor() { return {0, 0, 0, 0.5, "secondaryLabel"}; }
     static Color tertiaryLabelColor() { return {0, 0, 0, 0.26, "tertiaryLabel"}; }

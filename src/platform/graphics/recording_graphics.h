@@ -11,17 +11,17 @@ namespace kelvaro {
 struct DrawCall {
     enum class Kind { FillRect, FillPath, StrokePath, Gradient, Tile };
     Kind kind;
-    Rect rect;               // FillRect, Gradient, Tile
-    Path path;               // FillPath, StrokePath
-    Color color;             // FillRect, FillPath, StrokePath
-    double lineWidth = 0;    // StrokePath
+    Rect rect;                // FillRect, Gradient, Tile
+    Path path;                // FillPath, StrokePath
+    Color color;              // FillRect, FillPath, StrokePath
+    double lineWidth = 0;     // StrokePath
     std::vector<Color> stops; // Gradient
-    double angle = 0;        // Gradient
-    TileImage tile;          // Tile
+    double angle = 0;         // Gradient
+    TileImage tile;           // Tile
 };
 
 class RecordingGraphics : public Graphics {
-public:
+  public:
     void fillRect(const Rect& rect, const Color& color) override {
         calls.push_back({DrawCall::Kind::FillRect, rect, {}, color, 0, {}, 0, {}});
     }

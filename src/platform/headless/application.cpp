@@ -4,7 +4,9 @@
 
 namespace kelvaro::headless {
 
-void HeadlessApplication::activateIgnoringOtherApps(bool) { ++activations; }
+void HeadlessApplication::activateIgnoringOtherApps(bool) {
+    ++activations;
+}
 
 int HeadlessApplication::runModal(Alert& alert) {
     ModalAnswer answer;

@@ -2,7 +2,9 @@
 
 namespace kelvaro::headless {
 
-HeadlessPlatform::HeadlessPlatform() { WindowServer::install(&application); }
+HeadlessPlatform::HeadlessPlatform() {
+    WindowServer::install(&application);
+}
 
 HeadlessPlatform::~HeadlessPlatform() {
     if (WindowServer::current() == &application)
@@ -10,8 +12,8 @@ HeadlessPlatform::~HeadlessPlatform() {
 }
 
 Platform HeadlessPlatform::platform(Preferences& store) {
-    return Platform{runLoop,   store,      display,   pointer,   screens,        keyTap,
-                    hid,       workspace,  loginItems, processes, standardOutput, application};
+    return Platform{runLoop, store,     display,    pointer,   screens,        keyTap,
+                    hid,     workspace, loginItems, processes, standardOutput, application};
 }
 
 } // namespace kelvaro::headless

@@ -12,7 +12,7 @@ constexpr double kTolerance = 1e-9;
 } // namespace
 
 class VirtualRunLoop::VirtualTimer : public Timer {
-public:
+  public:
     VirtualTimer(double start, double interval, bool repeats, std::uint64_t sequence,
                  std::function<void(Timer&)> block)
         : start(start), interval(interval), repeats(repeats), sequence(sequence),
@@ -42,7 +42,9 @@ std::shared_ptr<Timer> VirtualRunLoop::scheduledTimer(double interval, bool repe
     return timer;
 }
 
-void VirtualRunLoop::async(std::function<void()> block) { queue_.push_back(std::move(block)); }
+void VirtualRunLoop::async(std::function<void()> block) {
+    queue_.push_back(std::move(block));
+}
 
 void VirtualRunLoop::asyncAfter(double delay, std::function<void()> block) {
     delayed_.push_back({now_ + std::max(0.0, delay), sequence_++, std::move(block)});
@@ -57,8 +59,8 @@ void VirtualRunLoop::drainMainQueue() {
 }
 
 size_t VirtualRunLoop::validTimers() const {
-    return static_cast<size_t>(std::count_if(timers_.begin(), timers_.end(),
-                                             [](const auto& t) { return t->valid; }));
+    return static_cast<size_t>(
+        std::count_if(timers_.begin(), timers_.end(), [](const auto& t) { return t->valid; }));
 }
 
 void VirtualRunLoop::advance(double seconds) {

@@ -6,9 +6,9 @@ int HeadlessDisplay::setDisplayTransferByFormula(DisplayID display, float redMin
                                                  float redGamma, float greenMin, float greenMax,
                                                  float greenGamma, float blueMin, float blueMax,
                                                  float blueGamma) {
-    formulaCalls.push_back({display,
-                            {redMin, redMax, redGamma, greenMin, greenMax, greenGamma, blueMin,
-                             blueMax, blueGamma}});
+    formulaCalls.push_back(
+        {display,
+         {redMin, redMax, redGamma, greenMin, greenMax, greenGamma, blueMin, blueMax, blueGamma}});
     return 0;
 }
 

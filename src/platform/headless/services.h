@@ -19,11 +19,11 @@ struct FormulaCall {
 };
 
 class HeadlessDisplay : public Display {
-public:
+  public:
     DisplayID mainDisplayID() const override { return mainDisplay; }
     int setDisplayTransferByFormula(DisplayID display, float redMin, float redMax, float redGamma,
-                                    float greenMin, float greenMax, float greenGamma,
-                                    float blueMin, float blueMax, float blueGamma) override;
+                                    float greenMin, float greenMax, float greenGamma, float blueMin,
+                                    float blueMax, float blueGamma) override;
     void restoreColorSyncSettings() override { ++restoreCount; }
     void registerReconfigurationCallback(DisplayReconfigurationCallback callback,
                                          void* userInfo) override;
@@ -38,7 +38,7 @@ public:
 };
 
 class HeadlessPointer : public Pointer {
-public:
+  public:
     explicit HeadlessPointer(const VirtualRunLoop& clock) : clock_(clock) {}
 
     double secondsSinceLastEventType(int sourceState, int eventType) const override;
@@ -58,19 +58,19 @@ public:
     std::vector<DisplayID> showCalls;
     std::vector<Point> warps;
 
-private:
+  private:
     const VirtualRunLoop& clock_;
     double lastMove_ = 0;
 };
 
 class HeadlessScreens : public Screens {
-public:
+  public:
     std::optional<Screen> mainScreen() const override;
     std::vector<Screen> screens{{{0, 0, 1920, 1080}, {0, 0, 1920, 1055}}};
 };
 
 class HeadlessKeyTap : public KeyTap {
-public:
+  public:
     bool isProcessTrustedWithOptions(bool prompt) override;
     std::shared_ptr<EventTap> tapCreate(int location, int placement, int options,
                                         std::uint64_t eventsOfInterest, TapCallback callback,
@@ -99,7 +99,7 @@ public:
     std::vector<Created> created;
     std::vector<Delivered> delivered;
 
-private:
+  private:
     struct Tap : EventTap {
         TapCallback callback;
         void* userInfo;
@@ -111,7 +111,7 @@ private:
 };
 
 class HeadlessHid : public Hid {
-public:
+  public:
     std::shared_ptr<HidManager> createManager() override;
     // A matching keyboard is unplugged: every opened manager's removal callback runs.
     void removeKeyboard();
@@ -138,7 +138,7 @@ public:
 };
 
 class HeadlessWorkspace : public Workspace {
-public:
+  public:
     void addWakeObserver(std::function<void()> observer) override {
         observers.push_back(std::move(observer));
     }
@@ -150,7 +150,7 @@ public:
 };
 
 class HeadlessLoginItems : public LoginItems {
-public:
+  public:
     PlatformVersion operatingSystemVersion() const override { return version; }
     std::optional<std::string> registerMainApp() override;
     std::optional<std::string> unregisterMainApp() override;
@@ -158,7 +158,7 @@ public:
     void executeScript() override;
 
     PlatformVersion version{14, 0, 0};
-    std::optional<std::string> failure; // set to make register and unregister fail
+    std::optional<std::string> failure;    // set to make register and unregister fail
     std::vector<std::string> serviceCalls; // "register" / "unregister"
     std::vector<std::string> compiled;
     std::vector<std::string> executed;
@@ -166,7 +166,7 @@ public:
 };
 
 class HeadlessProcessRunner : public ProcessRunner {
-public:
+  public:
     std::optional<std::string> run(const std::string& path,
                                    const std::vector<std::string>& arguments) override;
 
@@ -175,7 +175,7 @@ public:
 };
 
 class HeadlessStandardOutput : public StandardOutput {
-public:
+  public:
     void writeLine(const std::string& line) override { lines.push_back(line); }
     std::vector<std::string> lines;
 };

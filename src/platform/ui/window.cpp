@@ -6,8 +6,12 @@ namespace {
 WindowServer* installedServer = nullptr;
 }
 
-WindowServer* WindowServer::current() { return installedServer; }
-void WindowServer::install(WindowServer* server) { installedServer = server; }
+WindowServer* WindowServer::current() {
+    return installedServer;
+}
+void WindowServer::install(WindowServer* server) {
+    installedServer = server;
+}
 
 Window::Window(Rect contentRect, unsigned styleMask, bool isPanel)
     : styleMask_(styleMask), isPanel_(isPanel), frame_(contentRect) {}
