@@ -1,13 +1,189 @@
 // The keyboard lock: "Block Keyboard", the event tap and keyboard pairing.
 
 #include "app/app_delegate.h"
+#include "app/preference_keys.h"
+#include "keyboard/key_decision.h"
+
+#include <string>
+#include <string_view>
 
 namespace kelvaro {
 
-void AppDelegate::lockCheckboxChanged() {}
-void AppDelegate::startPairing() {}
-bool AppDelegate::createEventTap() { return false; }
-void AppDelegate::setupHIDManager() {}
-void AppDelegate::completePairing(std::int64_t) {}
+namespace {
+
+// Only key-down and key-up are tapped; modifier-flag changes and everything
+// else reach applications untouched.
+constexpr std::uint64_t kKeyEventMask =
+    (std::uint64_t{1} << kEventTypeKeyDown) | (std::uint64_t{1} << kEventTypeKeyUp);
+
+// Built once so that the per-event lookup in the tap makes no string.
+const std::string kAllowedKBIDKey = keys::AllowedKBID;
+
+const char* const kPermissionMessage = "Accessibility Permission Required";
+const char* const kPermissionText =
+    "To block the keyboard, Kelvaro needs Accessibility permissions.\n\n"
+    "macOS has automatically opened the correct System Settings page for you (it might be "
+    "behind this window).\n\n"
+    "Please turn on the switch for Kelvaro. If it is already on, you MUST remove it using the "
+    "minus (-) button and add it back again!\n\n"
+    "Once enabled, check the 'Block Keyboard' box again.";
+
+const char* const kHookFailedMessage = "Failed to Hook Keyboard";
+const char* const kHookFailedText =
+    "macOS granted Accessibility permissions, but still blocked the keyboard hook "
+    "(CGEvent.tapCreate returned nil).\n\n"
+    "This is usually caused by another app activating 'Secure Input Mode' (like a password "
+    "manager, or Terminal). Please close other apps and try again.";
+
+const char* const kDisconnectedMessage = "Keyboard Disconnected";
+const char* const kDisconnectedText =
+    "A keyboard was disconnected while the block was active. For safety, the keyboard block has "
+    "been automatically disabled.";
+
+const char* const kPairTitle = "Pair Keyboard";
+const char* const kCancelTitle = "Cancel";
+const char* const kDefaultStatus = "Allowed KB: Default";
+const char* const kWaitingStatus = "Press any key to pair...";
+
+std::string pairedStatus(std::string_view keyboardType) {
+    return "Allowed KB: Paired (" + std::string(keyboardType) + ")";
+}
+
+Alert keyboardAlert(const char* message, const char* informative) {
+    Alert alert;
+    alert.style = Alert::Style::Informational;
+    alert.messageText = message;
+    alert.informativeText = informative;
+    alert.addButtonWithTitle("OK");
+    return alert;
+}
+
+// Runs for every key-down and key-up of the login before any application sees
+// it, so while the block is on it does one store lookup and one parse and
+// nothing more. Returning the event passes it; null swallows it.
+KeyEvent* eventTapCallback(TapProxy*, int, KeyEvent* event, void* userInfo) {
+    auto* app = static_cast<AppDelegate*>(userInfo);
+    const std::int64_t keyboardType = event->integerValueField(kEventFieldKeyboardType);
+
+    // The key-down that completes a pairing reaches no application; the
+    // capture touches controls and the store, so it runs after the tap returns.
+    if (app->isPairing && event->type == kEventTypeKeyDown) {
+        app->platform().runLoop.async([app, keyboardType] { app->completePairing(keyboardType); });
+        return nullptr;
+    }
+
+    if (app->lockCheckbox->isOn()) {
+        const PropertyValue* stored = app->platform().defaults.find(kAllowedKBIDKey);
+        const std::string_view text = stored && stored->isString()
+                                          ? std::string_view(stored->asString())
+                                          : std::string_view();
+        return keyEventPasses(keyboardType, parseKeyboardType(text)) ? event : nullptr;
+    }
+    return event;
+}
+
+void keyboardRemovalCallback(void* context, int, void*, void*) {
+    if (!context)
+        return;
+    auto* app = static_cast<AppDelegate*>(context);
+    app->platform().runLoop.async([app] {
+        if (!app->lockCheckbox->isOn())
+            return;
+        app->lockCheckbox->setState(kOff);
+        app->lockCheckboxChanged();
+        Alert alert = keyboardAlert(kDisconnectedMessage, kDisconnectedText);
+        app->platform().application.runModal(alert);
+    });
+}
+
+} // namespace
+
+void AppDelegate::lockCheckboxChanged() {
+    if (lockCheckbox->isOn() && !createEventTap()) {
+        lockCheckbox->setState(kOff);
+        platform_.defaults.setBool(keys::KBLock, false);
+        return;
+    }
+    platform_.defaults.setBool(keys::KBLock, lockCheckbox->isOn());
+}
+
+bool AppDelegate::createEventTap() {
+    // Once installed the tap stays for the life of the process; turning the
+    // block off only changes what the callback decides.
+    if (eventTap)
+        return true;
+
+    // The alerts run modally, so they wait until the current action has
+    // returned; each leaves the box off once dismissed.
+    auto alertLater = [this](const char* message, const char* informative) {
+        platform_.runLoop.async([this, message, informative] {
+            Alert alert = keyboardAlert(message, informative);
+            platform_.application.runModal(alert);
+            lockCheckbox->setState(kOff);
+        });
+    };
+
+    if (!platform_.keyTap.isProcessTrustedWithOptions(true)) {
+        alertLater(kPermissionMessage, kPermissionText);
+        return false;
+    }
+
+    eventTap =
+        platform_.keyTap.tapCreate(kTapLocationSession, kTapPlacementHeadInsert, kTapOptionDefault,
+                                   kKeyEventMask, &eventTapCallback, this);
+    if (!eventTap) {
+        alertLater(kHookFailedMessage, kHookFailedText);
+        return false;
+    }
+    platform_.keyTap.addToMainRunLoop(eventTap);
+    platform_.keyTap.tapEnable(eventTap, true);
+    return true;
+}
+
+void AppDelegate::startPairing() {
+    if (isPairing) {
+        isPairing = false;
+        pairBtn->setTitle(kPairTitle);
+        const auto stored = platform_.defaults.stringForKey(keys::AllowedKBID);
+        if (stored && parseKeyboardType(*stored)) {
+            dongleStatusLabel->setStringValue(pairedStatus(*stored));
+            dongleStatusLabel->setTextColor(Color::systemGreenColor());
+        } else {
+            dongleStatusLabel->setStringValue(kDefaultStatus);
+            dongleStatusLabel->setTextColor(Color::secondaryLabelColor());
+        }
+        return;
+    }
+
+    // The tap must exist to see the key press even while the block is off.
+    if (!createEventTap())
+        return;
+    isPairing = true;
+    pairBtn->setTitle(kCancelTitle);
+    dongleStatusLabel->setStringValue(kWaitingStatus);
+    dongleStatusLabel->setTextColor(Color::systemBlueColor());
+}
+
+void AppDelegate::completePairing(std::int64_t keyboardType) {
+    isPairing = false;
+    pairBtn->setTitle(kPairTitle);
+    const std::string text = std::to_string(keyboardType);
+    platform_.defaults.setString(keys::AllowedKBID, text);
+    dongleStatusLabel->setStringValue(pairedStatus(text));
+    dongleStatusLabel->setTextColor(Color::systemGreenColor());
+}
+
+// A guard that turns the block off when a keyboard is unplugged, so that the
+// operator is never left with no keyboard that works. Nothing installs it at
+// start-up.
+void AppDelegate::setupHIDManager() {
+    hidManager = platform_.hid.createManager();
+    if (!hidManager)
+        return;
+    hidManager->setDeviceMatching({{"DeviceUsagePage", 1}, {"DeviceUsage", 6}});
+    hidManager->registerDeviceRemovalCallback(&keyboardRemovalCallback, this);
+    hidManager->scheduleWithMainRunLoop();
+    hidManager->open();
+}
 
 } // namespace kelvaro
