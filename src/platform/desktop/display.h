@@ -1,0 +1,66 @@
+#pragma once
+
+// The display transfer formula on X11.
+// Implements: Display with XRandR: the main display is the primary output, or the
+// first connected output with a CRTC, looked up again on every call; the formula
+// becomes that CRTC's gamma ramp at its own size; the ramps found at start (and
+// those of a CRTC first touched later, just before it is touched) are what
+// restoreColorSyncSettings puts back; screen, CRTC and output change events are
+// the reconfiguration notices, one call per event, on the main thread.
+// Does not implement: other displays than the main one, colour profiles, Wayland.
+
+#include "platform/desktop/x_client.h"
+#include "platform/services.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace kelvaro::desktop {
+
+// What the main display's CRTC holds: its red, green and blue ramps.
+struct CrtcRamps {
+    std::vector<std::uint16_t> red, green, blue;
+    bool operator==(const CrtcRamps&) const = default;
+};
+
+class X11Display : public Display {
+public:
+    X11Display();
+
+    DisplayID mainDisplayID() const override;
+    int setDisplayTransferByFormula(DisplayID display, float redMin, float redMax, float redGamma,
+                                    float greenMin, float greenMax, float greenGamma, float blueMin,
+                                    float blueMax, float blueGamma) override;
+    void restoreColorSyncSettings() override;
+    void registerReconfigurationCallback(DisplayReconfigurationCallback callback,
+                                         void* userInfo) override;
+
+    // False when there is no X server or no RandR gamma on it (said once on stderr).
+    bool available() const { return available_; }
+
+private:
+    unsigned long crtcOf(DisplayID output) const;
+    void saveOnce(unsigned long crtc);
+    void handleEvent(union _XEvent& event);
+    void notify(DisplayID display, std::uint32_t flags);
+
+    XClient x_;
+    bool available_ = false;
+    int randrEventBase_ = 0;
+    std::map<unsigned long, CrtcRamps> saved_;
+    std::vector<std::pair<DisplayReconfigurationCallback, void*>> callbacks_;
+};
+
+// Result codes of setDisplayTransferByFormula.
+constexpr int kDisplaySuccess = 0;
+constexpr int kDisplayFailure = 1000;
+constexpr int kDisplayIllegalArgument = 1001;
+
+// Change flags passed with a reconfiguration notice.
+constexpr std::uint32_t kDisplaySetModeFlag = 1u << 3;
+constexpr std::uint32_t kDisplayAddFlag = 1u << 4;
+constexpr std::uint32_t kDisplayRemoveFlag = 1u << 5;
+constexpr std::uint32_t kDisplayDesktopShapeChangedFlag = 1u << 12;
+
+} // namespace kelvaro::desktop
