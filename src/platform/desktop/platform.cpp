@@ -1,0 +1,54 @@
+#include "platform/desktop/platform.h"
+
+#include <iostream>
+
+namespace kelvaro::desktop {
+
+DesktopPlatform::DesktopPlatform(std::filesystem::path preferencesFile)
+    : defaults(std::move(preferencesFile), &runLoop,
+               [](const std::string& line) { std::cerr << "kelvaro: " << line << std::endl; }),
+      display(std::make_unique<FallbackDisplay>()), pointer(std::make_unique<FallbackPointer>()),
+      keyTap(std::make_unique<FallbackKeyTap>()), hid(std::make_unique<FallbackHid>()),
+      workspace(std::make_unique<FallbackWorkspace>()),
+      loginItems(std::make_unique<FallbackLoginItems>()),
+      processes(std::make_unique<QProcessRunner>()) {
+    WindowServer::install(&application);
+}
+
+DesktopPlatform::~DesktopPlatform() {
+    if (WindowServer::current() == &application)
+        WindowServer::install(nullptr);
+}
+
+Platform DesktopPlatform::platform() {
+    return Platform{runLoop, defaults,   *display,    *pointer,   screens,        *keyTap,
+                    *hid,    *workspace, *loginItems, *processes, standardOutput, application};
+}
+
+std::vector<std::string> DesktopPlatform::unavailableServices() const {
+    std::vector<std::string> missing;
+    auto note = [&](const auto& service) {
+        if (const auto* fallback = dynamic_cast<const FallbackService*>(service.get()))
+            missing.push_back(fallback->missing());
+    };
+    note(display);
+    note(pointer);
+    note(keyTap);
+    note(hid);
+    note(workspace);
+    note(loginItems);
+    note(processes);
+    return missing;
+}
+
+void DesktopPlatform::reportUnavailableServices() const {
+    const auto missing = unavailableServices();
+    if (missing.empty())
+        return;
+    std::string line = "kelvaro: not available on this desktop yet: ";
+    for (size_t i = 0; i < missing.size(); ++i)
+        line += (i ? ", " : "") + missing[i];
+    std::cerr << line << std::endl;
+}
+
+} // namespace kelvaro::desktop

@@ -1,0 +1,116 @@
+#include "platform/desktop/run_loop.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvaro::desktop {
+
+namespace {
+int millisecondsUntil(double deadline, double now) {
+    const double ms = std::ceil((deadline - now) * 1000.0);
+    return ms <= 0 ? 0 : static_cast<int>(std::min(ms, 2.0e9));
+}
+} // namespace
+
+class QtRunLoop::QtTimer : public Timer {
+public:
+    QtTimer(QtRunLoop& loop, double interval, bool repeats, std::function<void(Timer&)> block)
+        : loop_(loop), interval_(interval), repeats_(repeats), block_(std::move(block)),
+          start_(loop.now()) {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
+    }
+
+    void arm() { timer_.start(millisecondsUntil(nextDeadline(), loop_.now())); }
+
+    void invalidate() override {
+        if (!valid_)
+            return;
+        valid_ = false;
+        timer_.stop();
+        // The loop lets go on the main queue: the timer may be inside its own block.
+        loop_.release(this);
+    }
+    bool isValid() const override { return valid_; }
+
+private:
+    double nextDeadline() const { return start_ + static_cast<double>(ticks_ + 1) * interval_; }
+
+    void fire() {
+        if (!valid_)
+            return;
+        ++ticks_;
+        if (!repeats_) {
+            auto keepAlive = block_;
+            invalidate();
+            keepAlive(*this);
+            return;
+        }
+        // Skip the deadlines already behind us so a stalled loop does not burst.
+        const double now = loop_.now();
+        if (nextDeadline() < now)
+            ticks_ = static_cast<std::uint64_t>(std::floor((now - start_) / interval_));
+        arm();
+        auto keepAlive = block_; // the block may invalidate and release this timer
+        keepAlive(*this);
+    }
+
+    QtRunLoop& loop_;
+    double interval_;
+    bool repeats_;
+    std::function<void(Timer&)> block_;
+    double start_;
+    std::uint64_t ticks_ = 0;
+    bool valid_ = true;
+    QTimer timer_;
+};
+
+QtRunLoop::QtRunLoop()
+    : epoch_(std::chrono::steady_clock::now()), context_(std::make_unique<QObject>()) {}
+
+QtRunLoop::~QtRunLoop() = default;
+
+double QtRunLoop::now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_).count();
+}
+
+std::shared_ptr<Timer> QtRunLoop::scheduledTimer(double interval, bool repeats,
+                                                 std::function<void(Timer&)> block) {
+    // A non-positive interval fires as soon as possible, as the headless loop does.
+    if (!(interval > 0))
+        interval = 1e-4;
+    auto timer = std::make_shared<QtTimer>(*this, interval, repeats, std::move(block));
+    timers_.push_back(timer);
+    timer->arm();
+    return timer;
+}
+
+void QtRunLoop::async(std::function<void()> block) {
+    QMetaObject::invokeMethod(context_.get(), std::move(block), Qt::QueuedConnection);
+}
+
+void QtRunLoop::asyncAfter(double delay, std::function<void()> block) {
+    QTimer::singleShot(millisecondsUntil(now() + std::max(0.0, delay), now()), Qt::PreciseTimer,
+                       context_.get(), std::move(block));
+}
+
+size_t QtRunLoop::validTimers() const {
+    return static_cast<size_t>(
+        std::count_if(timers_.begin(), timers_.end(), [](const auto& t) { return t->isValid(); }));
+}
+
+void QtRunLoop::release(QtTimer* timer) {
+    // Keep the object alive until the current block has returned.
+    auto it = std::find_if(timers_.begin(), timers_.end(),
+                           [timer](const auto& t) { return t.get() == timer; });
+    if (it == timers_.end())
+        return;
+    std::shared_ptr<QtTimer> held = std::move(*it);
+    timers_.erase(it);
+    async([held] {});
+}
+
+} // namespace kelvaro::desktop

@@ -1,0 +1,48 @@
+#include "platform/desktop/screens.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace kelvaro::desktop {
+
+namespace {
+QRect primaryGeometry() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 800, 600);
+}
+
+int px(double v) {
+    return static_cast<int>(std::lround(v));
+}
+} // namespace
+
+QRect toQtScreenRect(const Rect& rect) {
+    const QRect primary = primaryGeometry();
+    const double bottom = primary.y() + primary.height();
+    return {px(primary.x() + rect.x), px(bottom - (rect.y + rect.height)), px(rect.width),
+            px(rect.height)};
+}
+
+Rect fromQtScreenRect(const QRect& rect) {
+    const QRect primary = primaryGeometry();
+    const double bottom = primary.y() + primary.height();
+    return {static_cast<double>(rect.x() - primary.x()), bottom - (rect.y() + rect.height()),
+            static_cast<double>(rect.width()), static_cast<double>(rect.height())};
+}
+
+QRect toQtChildRect(const Rect& frame, double parentHeight) {
+    return {px(frame.x), px(parentHeight - (frame.y + frame.height)), px(frame.width),
+            px(frame.height)};
+}
+
+std::optional<Screen> QtScreens::mainScreen() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return Screen{fromQtScreenRect(screen->geometry()),
+                  fromQtScreenRect(screen->availableGeometry())};
+}
+
+} // namespace kelvaro::desktop
