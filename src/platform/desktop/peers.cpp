@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QGroupBox>
@@ -67,6 +68,35 @@ QString runsToHtml(const std::vector<TextRun>& runs, const QPalette& palette) {
                     .arg(text);
     }
     return html;
+}
+
+// Frames are laid out for the system's own font; a wider desktop font would cut
+// a title short. Such a title is narrowed instead, down to 75 %, never cut.
+QFont fittedFont(QFont font, const QString& text, int available) {
+    if (text.isEmpty() || available <= 0)
+        return font;
+    const int needed = QFontMetrics(font).horizontalAdvance(text);
+    if (needed <= available)
+        return font;
+    const int stretch = std::max(75, available * 100 / needed);
+    font.setStretch(stretch);
+    // Rounded stretch can still miss by a pixel or two: step down until it fits.
+    for (int s = stretch - 2; s >= 75 && QFontMetrics(font).horizontalAdvance(text) > available;
+         s -= 2)
+        font.setStretch(s);
+    return font;
+}
+
+// The room a button leaves for its title.
+int titleRoom(const QAbstractButton& button) {
+    const QStyle* style = button.style();
+    if (qobject_cast<const QCheckBox*>(&button))
+        return button.width() - style->pixelMetric(QStyle::PM_IndicatorWidth) -
+               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) - 2;
+    if (qobject_cast<const QRadioButton*>(&button))
+        return button.width() - style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) -
+               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) - 2;
+    return button.width() - 2 * style->pixelMetric(QStyle::PM_ButtonMargin);
 }
 
 // Sliders jump to the pointer on a click, as the system's sliders do, instead of paging.
@@ -187,14 +217,17 @@ public:
 protected:
     void sync() override {
         const TextField& field = as<TextField>(model_);
-        setFont(qtFont(field.font()));
+        const QString plain = qtString(field.stringValue());
+        setFont(field.attributedStringValue().empty() && !plain.contains(QLatin1Char('\n'))
+                    ? fittedFont(qtFont(field.font()), plain, width() - 2)
+                    : qtFont(field.font()));
         QPalette palette = this->palette();
         palette.setColor(QPalette::WindowText, qtColor(field.textColor(), QApplication::palette()));
         setPalette(palette);
         setAlignment(qtAlignment(field.alignment()));
         if (field.attributedStringValue().empty()) {
             setTextFormat(Qt::PlainText);
-            setText(qtString(field.stringValue()));
+            setText(plain);
         } else {
             setTextFormat(Qt::RichText);
             setText(runsToHtml(field.attributedStringValue(), QApplication::palette()));
@@ -256,7 +289,9 @@ protected:
 
     void sync() override {
         const Button& button = as<Button>(model_);
-        this->setText(qtString(button.title()));
+        const QString title = qtString(button.title());
+        this->setText(title);
+        this->setFont(fittedFont(qtFont(Font::systemFont()), title, titleRoom(*this)));
         if (this->isCheckable())
             this->setChecked(button.isOn());
     }
