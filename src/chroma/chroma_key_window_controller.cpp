@@ -1,6 +1,7 @@
 #include "chroma/chroma_key_window_controller.h"
 
 #include "chroma/chroma_settings.h"
+#include "patterns/pattern_titles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@ namespace {
 // Used when the platform knows no main screen.
 constexpr Rect kFallbackScreenFrame{0, 0, 800, 600};
 
-// The main-menu level plus one, so the pattern covers the menu bar and the Dock.
+// The main-menu level plus one, so the pattern covers the desktop's own bars too.
 constexpr int kPatternWindowLevel = kWindowLevelMainMenu + 1;
 
 } // namespace
@@ -20,7 +21,7 @@ constexpr int kPatternWindowLevel = kWindowLevelMainMenu + 1;
 std::shared_ptr<ChromaKeyWindowController> ChromaKeyWindowController::create(Platform& platform) {
     auto controller = std::make_shared<ChromaKeyWindowController>(Passkey{}, platform);
     controller->window_->windowController = controller;
-    controller->setupViews(controller->mainScreenFrame());
+    controller->setupViews(controller->window_->frame());
     controller->setupControlPanel();
 
     // The handler stays installed for the life of the process; holding the
@@ -36,7 +37,7 @@ std::shared_ptr<ChromaKeyWindowController> ChromaKeyWindowController::create(Pla
 }
 
 ChromaKeyWindowController::ChromaKeyWindowController(Passkey, Platform& platform)
-    : colors(solidColors()), platform_(platform) {
+    : colors(solidColors().begin(), solidColors().end()), platform_(platform) {
     const Rect screenFrame = mainScreenFrame();
     window_ = std::make_shared<ChromaWindow>(screenFrame, kWindowStyleBorderless);
     window_->setLevel(kPatternWindowLevel);
@@ -91,11 +92,10 @@ void ChromaKeyWindowController::updateSettings() {
     brightnessValueLabel->setStringValue(brightnessText(brightness));
     patternView->setBrightnessMult(brightness / 100);
 
-    if (const auto color = colors.find(selectedTitle); color != colors.end()) {
-        patternView->setPatternType(PatternType::solid);
-        patternView->setSolidColor(color->second);
-    } else if (const auto type = patternTypeForTitle(selectedTitle)) {
-        patternView->setPatternType(*type);
+    if (const auto choice = patternForTitle(selectedTitle)) {
+        patternView->setPatternType(choice->type);
+        if (choice->solidColor)
+            patternView->setSolidColor(*choice->solidColor);
     }
     patternView->setNeedsDisplay(true);
 

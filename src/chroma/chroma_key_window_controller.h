@@ -24,7 +24,7 @@ class ChromaKeyWindowController : public std::enable_shared_from_this<ChromaKeyW
         explicit Passkey() = default;
     };
 
-  public:
+public:
     // Builds the window, the views and the panel, shows them, applies the stored
     // settings and installs the key handler.
     static std::shared_ptr<ChromaKeyWindowController> create(Platform& platform);
@@ -68,7 +68,7 @@ class ChromaKeyWindowController : public std::enable_shared_from_this<ChromaKeyW
     std::shared_ptr<TextField> brightnessOverlay;
     std::shared_ptr<Timer> overlayTimer;
 
-  private:
+private:
     Rect mainScreenFrame() const;
     // A control action that reaches this controller only while it lives.
     std::function<void()> action(void (ChromaKeyWindowController::*operation)());

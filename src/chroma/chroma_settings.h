@@ -1,14 +1,8 @@
 #pragma once
 
-// What the chroma key tool remembers between launches, and the texts and
-// tables its controls are built from.
+// What the chroma key tool remembers between launches, and how it shows a
+// brightness.
 
-#include "patterns/pattern_type.h"
-#include "platform/graphics/color.h"
-
-#include <array>
-#include <map>
-#include <optional>
 #include <string>
 
 namespace kelvaro {
@@ -23,11 +17,5 @@ inline constexpr const char* kLastChromaCrosshairSize = "lastChromaCrosshairSize
 
 // A brightness in percent as the user reads it: truncated toward zero, then "%".
 std::string brightnessText(double percent);
-
-// The six solid colours by radio title.
-std::map<std::string, Color> solidColors();
-
-// The pattern a non-colour radio title selects; nothing for any other text.
-std::optional<PatternType> patternTypeForTitle(const std::string& title);
 
 } // namespace kelvaro

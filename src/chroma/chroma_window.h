@@ -13,7 +13,7 @@ namespace kelvaro {
 class ChromaKeyWindowController;
 
 class ChromaWindow : public Window {
-  public:
+public:
     using Window::Window;
 
     bool canBecomeKeyWindow() const override { return true; }

@@ -4,6 +4,9 @@
 #include "chroma/chroma_settings.h"
 #include "chroma/gradient_view.h"
 #include "chroma/thickness_indicator_view.h"
+#include "patterns/pattern_titles.h"
+
+#include <iterator>
 
 namespace kelvaro {
 
@@ -13,37 +16,16 @@ constexpr Rect kPanelContentRect{50, 50, 820, 350};
 // One level above the pattern window, so the panel stays over it.
 constexpr int kPanelLevel = kWindowLevelMainMenu + 2;
 
-struct RadioPlace {
-    const char* title;
-    double x;
-    double y;
+// Where each radio sits, in panel order: one column per group (six solid
+// colours, then three columns of five patterns), 30 points apart.
+// clang-format off
+constexpr Point kRadioPlaces[] = {
+    {20, 240}, {20, 210}, {20, 180}, {20, 150}, {20, 120}, {20, 90},
+    {220, 240}, {220, 210}, {220, 180}, {220, 150}, {220, 120},
+    {420, 240}, {420, 210}, {420, 180}, {420, 150}, {420, 120},
+    {620, 240}, {620, 210}, {620, 180}, {620, 150}, {620, 120},
 };
-
-// One column per group, created in this order; the order is the exclusive
-// group's order in patternRadios.
-constexpr RadioPlace kRadioTable[] = {
-    {"White", 20, 240},
-    {"Dark Grey", 20, 210},
-    {"Light Grey", 20, 180},
-    {"Red", 20, 150},
-    {"Green", 20, 120},
-    {"Blue", 20, 90},
-    {"SMPTE 100% Bars", 220, 240},
-    {"SMPTE 70% Bars", 220, 210},
-    {"PLUGE", 220, 180},
-    {"Grayscale Ramp", 220, 150},
-    {"Color Gradient", 220, 120},
-    {"Alignment Grid", 420, 240},
-    {"Circle Hatch", 420, 210},
-    {"Safe Area Guides", 420, 180},
-    {"Focus Star", 420, 150},
-    {"VFX Tracking Markers", 420, 120},
-    {"Checkerboard", 620, 240},
-    {"Motion Blur Test", 620, 210},
-    {"Focus: Pixel Grid", 620, 180},
-    {"Focus: Line Pairs", 620, 150},
-    {"ISO Resolution Chart", 620, 120},
-};
+// clang-format on
 
 std::shared_ptr<TextField> label(const std::string& text, Rect frame) {
     auto field = TextField::labelWithString(text);
@@ -89,11 +71,12 @@ void ChromaKeyWindowController::setupControlPanel() {
     content->addSubview(label("Display Tests:", {620, 270, 180, 20}));
 
     const std::string storedTitle = defaults.stringForKey(kLastChromaPattern).value_or("Dark Grey");
-    for (const RadioPlace& place : kRadioTable) {
-        auto radio = Button::radio(place.title, "updateSettings",
+    const std::vector<std::string>& titles = patternTitlesInPanelOrder();
+    for (size_t i = 0; i < titles.size() && i < std::size(kRadioPlaces); ++i) {
+        auto radio = Button::radio(titles[i], "updateSettings",
                                    action(&ChromaKeyWindowController::updateSettings));
-        radio->setFrame({place.x, place.y, 200, 20});
-        if (storedTitle == place.title)
+        radio->setFrame({kRadioPlaces[i].x, kRadioPlaces[i].y, 200, 20});
+        if (storedTitle == titles[i])
             radio->setState(kOn);
         content->addSubview(radio);
         patternRadios.push_back(radio);

@@ -8,7 +8,7 @@
 namespace kelvaro {
 
 class GradientView : public View {
-  public:
+public:
     using View::View;
 
     bool drawsItself() const override { return true; }

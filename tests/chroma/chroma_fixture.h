@@ -14,7 +14,7 @@
 namespace kelvaro {
 
 class ChromaFixture : public ::testing::Test {
-  protected:
+protected:
     // Launches the tool as the main window's button does: construct, then show.
     std::shared_ptr<ChromaKeyWindowController> launch() {
         auto controller = ChromaKeyWindowController::create(platform);
