@@ -246,9 +246,13 @@ TEST_F(PeersTest, AlphaAnimatesOnlyInsideAnAnimationGroup) {
     }));
 }
 
-class ApplicationTest : public ::testing::Test {
+// The QApplication must exist before the members are built.
+struct WithQtApplication {
+    WithQtApplication() { qtApplication(); }
+};
+
+class ApplicationTest : public ::testing::Test, private WithQtApplication {
 protected:
-    void SetUp() override { qtApplication(); }
     QtRunLoop runLoop;
     QtApplication application{runLoop};
 };
