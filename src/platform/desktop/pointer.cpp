@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 namespace kelvaro::desktop {
@@ -93,7 +94,10 @@ bool X11Pointer::isRelative(int device) {
     bool relative = false;
     int count = 0;
     if (XIDeviceInfo* info = XIQueryDevice(x_.display(), device, &count)) {
-        for (int c = 0; c < info->num_classes; ++c) {
+        // The XTest pointer calls itself relative, yet its motion events carry where
+        // the pointer was sent (xdotool, remote desktops); it is compared by position.
+        const bool synthetic = info->name && std::strstr(info->name, "XTEST") != nullptr;
+        for (int c = 0; c < info->num_classes && !synthetic; ++c) {
             if (info->classes[c]->type != XIValuatorClass)
                 continue;
             const auto* valuator = reinterpret_cast<const XIValuatorClassInfo*>(info->classes[c]);

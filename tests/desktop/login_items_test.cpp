@@ -1,0 +1,114 @@
+// The login item as an XDG autostart entry, in temporary folders.
+
+#include "app/app_delegate.h"
+#include "platform/desktop/login_items.h"
+#include "platform/headless/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kelvaro::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string execLine(const std::string& entry) {
+    std::istringstream lines(entry);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind("Exec=", 0) == 0)
+            return line.substr(5);
+    return {};
+}
+
+TEST(AutostartEntry, QuotesThePathAsTheDesktopEntryFormatAsks) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"/usr/bin/kelvaro", "/usr/bin/kelvaro"},
+        {"/opt/My Tools/kelvaro", "\"/opt/My Tools/kelvaro\""},
+        {"/opt/a\"b/kelvaro", "\"/opt/a\\\\\"b/kelvaro\""},
+        {"/opt/$HOME/kelvaro", "\"/opt/\\\\$HOME/kelvaro\""},
+        {"/opt/back\\slash", "\"/opt/back\\\\\\\\slash\""},
+        {"/opt/100%/kelvaro", "/opt/100%%/kelvaro"},
+    };
+    for (const auto& [path, exec] : rows) {
+        const auto entry = autostartEntry(path);
+        ASSERT_TRUE(entry) << path;
+        EXPECT_EQ(execLine(*entry), exec) << path;
+        EXPECT_EQ(entry->rfind("[Desktop Entry]\n", 0), 0u);
+        EXPECT_NE(entry->find("\nType=Application\n"), std::string::npos);
+        EXPECT_NE(entry->find("\nName=Kelvaro\n"), std::string::npos);
+    }
+    EXPECT_FALSE(autostartEntry("/opt/two\nlines"));
+    EXPECT_FALSE(autostartEntry(""));
+}
+
+class LoginItemFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("kelvaro-login-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    static std::string read(const fs::path& file) {
+        std::ifstream in(file);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path root;
+};
+
+TEST_F(LoginItemFolder, RegisterWritesTheEntryForTheRunningBinaryAndUnregisterRemovesIt) {
+    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+    DesktopLoginItems items;
+    EXPECT_TRUE(items.operatingSystemVersion().atLeast(13, 0, 0));
+    EXPECT_FALSE(items.compileScript("tell application \"System Events\""));
+    const fs::path entry = root / "autostart" / "kelvaro.desktop";
+    EXPECT_EQ(items.entryPath(), entry);
+
+    EXPECT_FALSE(items.registerMainApp());
+    EXPECT_EQ(execLine(read(entry)), fs::read_symlink("/proc/self/exe").string());
+    EXPECT_FALSE(items.registerMainApp()); // again: still one entry, rewritten
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "autostart"), {}), 1);
+
+    EXPECT_FALSE(items.unregisterMainApp());
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_FALSE(items.unregisterMainApp()); // nothing left to remove is no failure
+}
+
+TEST_F(LoginItemFolder, UnwritableFolderRevertsTheBoxWithTheDiagnosticLine) {
+    // Root may write anywhere a mode allows nothing, so the folders are made
+    // impossible instead: the autostart folder is a file, or lives in /proc.
+    std::ofstream(root / "autostart") << "not a folder";
+    const fs::path places[] = {root / "autostart", "/proc/kelvaro-autostart"};
+    for (const fs::path& place : places) {
+        SCOPED_TRACE(place.string());
+        DesktopLoginItems items(place, "/usr/bin/kelvaro");
+        const auto error = items.registerMainApp();
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find(place.string()), std::string::npos) << *error;
+
+        headless::HeadlessPlatform host;
+        Platform platform{host.runLoop,   host.defaults,       host.display,
+                          host.pointer,   host.screens,        host.keyTap,
+                          host.hid,       host.workspace,      items,
+                          host.processes, host.standardOutput, host.application};
+        AppDelegate app(platform);
+        app.applicationDidFinishLaunching();
+        app.startupCheckbox->performClick();
+        EXPECT_FALSE(app.startupCheckbox->isOn());
+        EXPECT_FALSE(host.defaults.boolForKey("RunAtStartup"));
+        ASSERT_EQ(host.standardOutput.lines.size(), 1u);
+        EXPECT_EQ(host.standardOutput.lines[0], "Failed to change startup status: " + *error);
+    }
+    EXPECT_EQ(read(root / "autostart"), "not a folder");
+}
+
+} // namespace
+} // namespace kelvaro::desktop

@@ -1,0 +1,225 @@
+#pragma once
+
+// A private X server (Xvfb) for the desktop service tests, and a second client
+// standing in for the user and for other programs: it reads and sets gamma
+// ramps and sends input through XTest. Include it after everything else: Xlib's
+// macros (None, Bool, Status) must not reach other headers.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace kelvaro::desktop::testing {
+
+// Starts Xvfb on a free display (-noreset, so the server outlives its clients)
+// and points DISPLAY at it; stops it again on destruction.
+class XServer {
+public:
+    explicit XServer(const std::string& screen = "1920x1080x24");
+    ~XServer();
+    bool running() const { return pid_ > 0 && !display_.empty(); }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+struct Ramps {
+    std::vector<std::uint16_t> red, green, blue;
+};
+
+// Another client of the same server.
+class OtherClient {
+public:
+    OtherClient();
+    ~OtherClient();
+    _XDisplay* display() const { return display_; }
+
+    // The first connected output's CRTC and its ramps.
+    unsigned long crtc() const;
+    Ramps gamma() const;
+    void setGamma(const Ramps& ramps);
+    void moveTo(int x, int y);
+    void pressKey();
+    void click();
+    void pointerPosition(int& x, int& y) const;
+
+private:
+    _XDisplay* display_ = nullptr;
+};
+
+namespace detail {
+
+inline pid_t spawn(const std::vector<std::string>& command, posix_spawn_file_actions_t* actions) {
+    std::vector<char*> argv;
+    for (const auto& part : command)
+        argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+} // namespace detail
+
+inline XServer::XServer(const std::string& screen) {
+    int ends[2];
+    if (pipe(ends) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0, 0);
+    pid_ = detail::spawn(
+        {"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen},
+        &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    char c = 0;
+    std::string number;
+    while (read(ends[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(ends[0]);
+    if (pid_ > 0 && !number.empty()) {
+        display_ = ":" + number;
+        setenv("DISPLAY", display_.c_str(), 1);
+    }
+}
+
+inline XServer::~XServer() {
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+}
+
+inline OtherClient::OtherClient() : display_(XOpenDisplay(nullptr)) {}
+
+inline OtherClient::~OtherClient() {
+    if (display_)
+        XCloseDisplay(display_);
+}
+
+inline unsigned long OtherClient::crtc() const {
+    XRRScreenResources* resources =
+        XRRGetScreenResourcesCurrent(display_, DefaultRootWindow(display_));
+    RRCrtc found = None;
+    for (int i = 0; resources && i < resources->noutput && found == None; ++i) {
+        XRROutputInfo* info = XRRGetOutputInfo(display_, resources, resources->outputs[i]);
+        if (info && info->connection == RR_Connected)
+            found = info->crtc;
+        XRRFreeOutputInfo(info);
+    }
+    XRRFreeScreenResources(resources);
+    return found;
+}
+
+inline Ramps OtherClient::gamma() const {
+    Ramps ramps;
+    XRRCrtcGamma* gamma = XRRGetCrtcGamma(display_, crtc());
+    if (!gamma)
+        return ramps;
+    ramps.red.assign(gamma->red, gamma->red + gamma->size);
+    ramps.green.assign(gamma->green, gamma->green + gamma->size);
+    ramps.blue.assign(gamma->blue, gamma->blue + gamma->size);
+    XRRFreeGamma(gamma);
+    return ramps;
+}
+
+inline void OtherClient::setGamma(const Ramps& ramps) {
+    XRRCrtcGamma* gamma = XRRAllocGamma(static_cast<int>(ramps.red.size()));
+    std::copy(ramps.red.begin(), ramps.red.end(), gamma->red);
+    std::copy(ramps.green.begin(), ramps.green.end(), gamma->green);
+    std::copy(ramps.blue.begin(), ramps.blue.end(), gamma->blue);
+    XRRSetCrtcGamma(display_, crtc(), gamma);
+    XRRFreeGamma(gamma);
+    XSync(display_, False);
+}
+
+inline void OtherClient::moveTo(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XSync(display_, False);
+}
+
+inline void OtherClient::pressKey() {
+    const KeyCode code = XKeysymToKeycode(display_, XK_a);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
+}
+
+inline void OtherClient::click() {
+    for (unsigned button : {1u, 4u, 5u}) {
+        XTestFakeButtonEvent(display_, button, True, CurrentTime);
+        XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    }
+    XSync(display_, False);
+}
+
+inline void OtherClient::pointerPosition(int& x, int& y) const {
+    ::Window root = 0;
+    ::Window child = 0;
+    int wx = 0;
+    int wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &wx, &wy, &mask);
+}
+
+// The Qt application the services deliver their notices through.
+inline void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "kelvaro_qt_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QCoreApplication(argc, argv);
+}
+
+// Runs the Qt event loop until done() holds or the timeout passes; done()'s last answer.
+inline bool pumpUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.elapsed() > timeout.count())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        usleep(1000);
+    }
+    return true;
+}
+
+// Runs a program to the end; its exit status, or -1 when it could not start.
+inline int runTool(const std::vector<std::string>& command) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
+    const pid_t pid = detail::spawn(command, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid <= 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace kelvaro::desktop::testing
