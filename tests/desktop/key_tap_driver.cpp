@@ -1,0 +1,98 @@
+// A Kelvaro stand-in for the key tap's end-to-end tests and its benchmark: the
+// real AppDelegate with its keyboard lock, on the X11 key tap and the Qt run
+// loop; every other service is the headless one, so the process needs no
+// window of its own. It reads one command a line on standard input and answers
+// each with one line on standard output once the main thread has run it:
+//   block on | block off  clicks "Block Keyboard" when it is not yet so
+//                         -> "block <0|1>" (the box's state afterwards)
+//   pair                  clicks "Pair Keyboard" -> "pairing <0|1>"
+//   status                -> "status <pairing status text>"
+//   stall <ms>            keeps the main thread busy that long -> "stalled"
+// It prints "ready" once launched. The first argument, when given, is the
+// tap's answer time-out in milliseconds.
+
+#include "app/app_delegate.h"
+#include "platform/desktop/key_tap.h"
+#include "platform/desktop/run_loop.h"
+#include "platform/headless/platform.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+using namespace kelvaro;
+
+namespace {
+
+void answer(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+void run(AppDelegate& app, const std::string& command) {
+    if (command == "block on" || command == "block off") {
+        if (app.lockCheckbox->isOn() != (command == "block on"))
+            app.lockCheckbox->performClick();
+        answer(std::string("block ") + (app.lockCheckbox->isOn() ? "1" : "0"));
+    } else if (command == "pair") {
+        app.pairBtn->performClick();
+        answer(std::string("pairing ") + (app.isPairing ? "1" : "0"));
+    } else if (command == "status") {
+        answer("status " + app.dongleStatusLabel->stringValue());
+    } else if (command.rfind("stall ", 0) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(command.substr(6))));
+        answer("stalled");
+    } else {
+        answer("unknown " + command);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication qtApplication(argc, argv);
+    const int answerTimeout = argc > 1 ? std::stoi(argv[1]) : 3000;
+
+    headless::HeadlessPlatform services;
+    desktop::QtRunLoop runLoop;
+    desktop::X11KeyTap keyTap{std::chrono::milliseconds(answerTimeout)};
+    Platform platform{runLoop,
+                      services.defaults,
+                      services.display,
+                      services.pointer,
+                      services.screens,
+                      keyTap,
+                      services.hid,
+                      services.workspace,
+                      services.loginItems,
+                      services.processes,
+                      services.standardOutput,
+                      services.application};
+    AppDelegate app(platform);
+    app.applicationDidFinishLaunching();
+
+    std::string buffered;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char chunk[256];
+        const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        buffered.append(chunk, static_cast<size_t>(got));
+        for (size_t end; (end = buffered.find('\n')) != std::string::npos;) {
+            const std::string command = buffered.substr(0, end);
+            buffered.erase(0, end + 1);
+            run(app, command);
+        }
+    });
+    answer("ready");
+    return qtApplication.exec();
+}

@@ -1,0 +1,496 @@
+// The X11 key tap end to end: a private Xvfb with three keyboards of their own
+// (XInput 2 masters whose XTEST devices carry real-looking names and product
+// ids), the real AppDelegate tapping them in a process of its own
+// (kelvaro_key_tap_driver), and a separate client window that records every key
+// it receives. Passed keys reach the window through the core keyboard, so each
+// keyboard types its own key codes and the window tells them apart by code.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A child process with its standard input and output on pipes.
+class Child {
+public:
+    Child(std::vector<std::string> argv, const std::string& display) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            setenv("DISPLAY", display.c_str(), 1);
+            std::vector<char*> args;
+            for (auto& a : argv)
+                args.push_back(a.data());
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+    }
+    ~Child() {
+        if (input_ >= 0)
+            close(input_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0)
+            close(output_);
+    }
+
+    void send(const std::string& line) {
+        const std::string text = line + "\n";
+        ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // The next line it prints, or nothing when none comes in time.
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout = 10s) {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            if (auto end = buffer_.find('\n'); end != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                return line;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            pollfd fd{output_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+                return std::nullopt;
+            char chunk[256];
+            const ssize_t got = read(output_, chunk, sizeof chunk);
+            if (got <= 0)
+                return std::nullopt;
+            buffer_.append(chunk, static_cast<size_t>(got));
+        }
+    }
+    std::optional<std::string> ask(const std::string& command) {
+        send(command);
+        return readLine();
+    }
+    void killHard() {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string buffer_;
+};
+
+struct Received {
+    bool press;
+    int keyCode;
+    bool operator==(const Received&) const = default;
+};
+
+void PrintTo(const Received& key, std::ostream* out) {
+    *out << (key.press ? "+" : "-") << key.keyCode;
+}
+
+std::string describe(const std::vector<Received>& keys) {
+    std::string text;
+    for (const auto& k : keys)
+        text += (k.press ? "+" : "-") + std::to_string(k.keyCode) + " ";
+    return text;
+}
+
+struct Keyboard {
+    int master = 0; // its master keyboard
+    int device = 0; // the XTEST device that types
+    XDevice* opened = nullptr;
+};
+
+constexpr int kMarkerKey = 65; // space, typed only to mark the end of a run
+
+// The X server, the keyboards, and the recording window: shared by the tests,
+// each of which starts its own tapping process.
+class KeyTapTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        server_ = fork();
+        if (server_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
+                   "-screen", "0", "640x480x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        displayName_ = ":" + number;
+
+        driving_ = XOpenDisplay(displayName_.c_str());
+        recording_ = XOpenDisplay(displayName_.c_str());
+        ASSERT_TRUE(driving_ && recording_);
+        int opcode, event, error;
+        ASSERT_TRUE(XQueryExtension(recording_, "XInputExtension", &opcode, &event, &error));
+        xiOpcode_ = opcode;
+        int major = 2, minor = 2;
+        XIQueryVersion(driving_, &major, &minor);
+        XIQueryVersion(recording_, &major, &minor);
+
+        builtIn_ = addKeyboard("AT Translated Set 2", std::nullopt);
+        receiver_ = addKeyboard("Logitech USB Receiver", std::pair{0x046du, 0xc52bu});
+        bluetooth_ = addKeyboard("Keychron K2", std::pair{0x05acu, 0x024fu});
+
+        // The recording client: one window holding the focus of every keyboard.
+        window_ =
+            XCreateSimpleWindow(recording_, DefaultRootWindow(recording_), 0, 0, 200, 200, 0, 0, 0);
+        XSelectInput(recording_, window_, StructureNotifyMask);
+        XMapWindow(recording_, window_);
+        for (XEvent e;;) {
+            XNextEvent(recording_, &e);
+            if (e.type == MapNotify)
+                break;
+        }
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_KeyPress);
+        XISetMask(bits, XI_KeyRelease);
+        XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
+        XISelectEvents(recording_, window_, &mask, 1);
+        XSetInputFocus(recording_, window_, RevertToParent, CurrentTime);
+        for (const Keyboard* k : {&builtIn_, &receiver_, &bluetooth_})
+            XISetFocus(recording_, k->master, window_, CurrentTime);
+        XSync(recording_, False);
+    }
+
+    static void TearDownTestSuite() {
+        if (driving_)
+            XCloseDisplay(driving_);
+        if (recording_)
+            XCloseDisplay(recording_);
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+    }
+
+    void SetUp() override { received(); }
+
+    static Keyboard addKeyboard(const std::string& name,
+                                std::optional<std::pair<std::uint32_t, std::uint32_t>> ids) {
+        XIAddMasterInfo add{XIAddMaster, const_cast<char*>(name.c_str()), True, True};
+        XIChangeHierarchy(driving_, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1);
+        XSync(driving_, False);
+        Keyboard keyboard;
+        int count = 0;
+        XIDeviceInfo* devices = XIQueryDevice(driving_, XIAllDevices, &count);
+        for (int i = 0; i < count; ++i) {
+            if (devices[i].name == name + " keyboard")
+                keyboard.master = devices[i].deviceid;
+            if (devices[i].name == name + " XTEST keyboard")
+                keyboard.device = devices[i].deviceid;
+        }
+        XIFreeDeviceInfo(devices);
+        EXPECT_TRUE(keyboard.master && keyboard.device) << name;
+        if (ids) {
+            const std::uint32_t values[2] = {ids->first, ids->second};
+            const Atom property = XInternAtom(driving_, "Device Product ID", False);
+            XIChangeProperty(driving_, keyboard.device, property, XA_INTEGER, 32, PropModeReplace,
+                             reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(values)),
+                             2);
+        }
+        keyboard.opened = XOpenDevice(driving_, keyboard.device);
+        XSync(driving_, False);
+        return keyboard;
+    }
+
+    static void key(const Keyboard& keyboard, int keyCode, bool press) {
+        XTestFakeDeviceKeyEvent(driving_, keyboard.opened, static_cast<unsigned>(keyCode), press,
+                                nullptr, 0, CurrentTime);
+        XFlush(driving_);
+    }
+    static void tap(const Keyboard& keyboard, int keyCode) {
+        key(keyboard, keyCode, true);
+        key(keyboard, keyCode, false);
+    }
+
+    // Everything the window received, in order; repeats are left out.
+    static std::vector<Received> received() {
+        std::vector<Received> keys;
+        XSync(recording_, False);
+        while (XPending(recording_)) {
+            XEvent e;
+            XNextEvent(recording_, &e);
+            if (e.type != GenericEvent || e.xcookie.extension != xiOpcode_ ||
+                !XGetEventData(recording_, &e.xcookie))
+                continue;
+            const auto* key = static_cast<const XIDeviceEvent*>(e.xcookie.data);
+            const bool press = e.xcookie.evtype == XI_KeyPress;
+            if ((e.xcookie.evtype == XI_KeyPress || e.xcookie.evtype == XI_KeyRelease) &&
+                !(press && (key->flags & XIKeyRepeat)))
+                keys.push_back({press, key->detail});
+            XFreeEventData(recording_, &e.xcookie);
+        }
+        return keys;
+    }
+
+    // Types the marker on a keyboard that passes and returns what the window got
+    // before it. The tap keeps the order, so everything typed earlier has been
+    // decided once the marker is through.
+    static std::vector<Received> receivedUpTo(const Keyboard& passing) {
+        tap(passing, kMarkerKey);
+        std::vector<Received> keys;
+        const auto deadline = Clock::now() + 5s;
+        while (Clock::now() < deadline) {
+            for (const auto& k : received())
+                keys.push_back(k);
+            if (!keys.empty() && keys.back() == Received{false, kMarkerKey}) {
+                keys.pop_back();
+                if (!keys.empty() && keys.back() == Received{true, kMarkerKey})
+                    keys.pop_back();
+                return keys;
+            }
+            pollfd fd{ConnectionNumber(recording_), POLLIN, 0};
+            poll(&fd, 1, 20);
+        }
+        ADD_FAILURE() << "the marker never arrived; got " << describe(keys);
+        return keys;
+    }
+
+    // Waits until the tap holds the keyboard: a grab of our own is refused then.
+    static bool waitUntilTaken(const Keyboard& keyboard) {
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XIEventMask mask{keyboard.device, sizeof bits, bits};
+        const auto deadline = Clock::now() + 5s;
+        while (Clock::now() < deadline) {
+            const int status =
+                XIGrabDevice(driving_, keyboard.device, DefaultRootWindow(driving_), CurrentTime,
+                             None, XIGrabModeAsync, XIGrabModeAsync, False, &mask);
+            if (status == AlreadyGrabbed)
+                return true;
+            XIUngrabDevice(driving_, keyboard.device, CurrentTime);
+            XSync(driving_, False);
+            poll(nullptr, 0, 20);
+        }
+        return false;
+    }
+
+    std::unique_ptr<Child> launch(int answerTimeoutMs = 3000) {
+        auto child = std::make_unique<Child>(
+            std::vector<std::string>{KELVARO_KEY_TAP_DRIVER, std::to_string(answerTimeoutMs)},
+            displayName_);
+        EXPECT_EQ(child->readLine(), "ready");
+        return child;
+    }
+
+    static inline pid_t server_ = -1;
+    static inline std::string displayName_;
+    static inline Display* driving_ = nullptr;
+    static inline Display* recording_ = nullptr;
+    static inline int xiOpcode_ = 0;
+    static inline Window window_ = 0;
+    static inline Keyboard builtIn_, receiver_, bluetooth_;
+};
+
+// Key codes: the built-in keyboard types q w (24 25), the receiver a s (38 39),
+// the Bluetooth keyboard z x (52 53).
+constexpr int Q = 24, W = 25, A = 38, S = 39, Z = 52, X = 53;
+
+std::vector<Received> taps(std::initializer_list<int> keyCodes) {
+    std::vector<Received> keys;
+    for (int k : keyCodes) {
+        keys.push_back({true, k});
+        keys.push_back({false, k});
+    }
+    return keys;
+}
+
+TEST_F(KeyTapTest, BlockWithoutPairingStopsExternalKeyboardsAndBlockOffPassesAllInOrder) {
+    auto kelvaro = launch();
+    // Before the box is first clicked there is no tap at all.
+    tap(receiver_, A);
+    EXPECT_EQ(receivedUpTo(builtIn_), taps({A}));
+
+    ASSERT_EQ(kelvaro->ask("block on"), "block 1");
+    tap(builtIn_, Q);
+    tap(receiver_, A);
+    tap(bluetooth_, Z);
+    key(builtIn_, W, true);
+    tap(receiver_, S);
+    key(builtIn_, W, false);
+    EXPECT_EQ(receivedUpTo(builtIn_),
+              (std::vector<Received>{{true, Q}, {false, Q}, {true, W}, {false, W}}));
+
+    // Off again: the tap stays and passes everything, overlapping keys in order.
+    ASSERT_EQ(kelvaro->ask("block off"), "block 0");
+    key(receiver_, A, true);
+    key(bluetooth_, Z, true);
+    key(builtIn_, Q, true);
+    key(receiver_, A, false);
+    key(builtIn_, Q, false);
+    key(bluetooth_, Z, false);
+    tap(receiver_, S);
+    EXPECT_EQ(receivedUpTo(bluetooth_), (std::vector<Received>{{true, A},
+                                                               {true, Z},
+                                                               {true, Q},
+                                                               {false, A},
+                                                               {false, Q},
+                                                               {false, Z},
+                                                               {true, S},
+                                                               {false, S}}));
+}
+
+// The key path and the command path are separate, so a test that changes the
+// box or waits for a capture asks the stand-in until its state shows.
+bool statusBecomes(Child& kelvaro, const std::string& expected) {
+    const auto deadline = Clock::now() + 5s;
+    while (Clock::now() < deadline)
+        if (kelvaro.ask("status") == "status " + expected)
+            return true;
+    return false;
+}
+
+TEST_F(KeyTapTest, PairingTakesTheNextKeyDownsTypeAndOnlyThatKeyboardPassesTheBlock) {
+    auto kelvaro = launch();
+    // Pairing with the block off: the capturing key-down reaches nobody, nor
+    // does its release; afterwards everything passes until the block is on.
+    ASSERT_EQ(kelvaro->ask("pair"), "pairing 1");
+    key(bluetooth_, X, true);
+    ASSERT_TRUE(statusBecomes(*kelvaro, "Allowed KB: Paired (" +
+                                            std::to_string(0x05ac * 65536 + 0x024f) + ")"));
+    key(bluetooth_, X, false);
+    tap(builtIn_, Q);
+    tap(bluetooth_, Z);
+    EXPECT_EQ(receivedUpTo(receiver_), taps({Q, Z}));
+
+    // A new pairing replaces it: now the receiver, with the block on.
+    ASSERT_EQ(kelvaro->ask("block on"), "block 1");
+    ASSERT_EQ(kelvaro->ask("pair"), "pairing 1");
+    key(receiver_, A, true);
+    ASSERT_TRUE(statusBecomes(*kelvaro, "Allowed KB: Paired (74302763)"));
+    key(receiver_, A, false);
+    tap(builtIn_, Q);
+    tap(receiver_, S);
+    tap(bluetooth_, Z);
+    tap(receiver_, A);
+    EXPECT_EQ(receivedUpTo(receiver_), taps({S, A}));
+
+    ASSERT_EQ(kelvaro->ask("block off"), "block 0");
+    tap(bluetooth_, Z);
+    tap(builtIn_, W);
+    EXPECT_EQ(receivedUpTo(receiver_), taps({Z, W}));
+}
+
+TEST_F(KeyTapTest, EveryPressThatReachedTheWindowGetsItsRelease) {
+    auto kelvaro = launch();
+    // Held before any tap exists: the keyboard is taken once the key is up.
+    key(receiver_, A, true);
+    ASSERT_EQ(kelvaro->ask("block on"), "block 1");
+    key(receiver_, A, false);
+    ASSERT_TRUE(waitUntilTaken(receiver_));
+    tap(receiver_, S);
+    EXPECT_EQ(receivedUpTo(builtIn_), (std::vector<Received>{{true, A}, {false, A}}));
+
+    // Passed while the block was off, released while it is on.
+    ASSERT_EQ(kelvaro->ask("block off"), "block 0");
+    key(bluetooth_, Z, true);
+    EXPECT_EQ(receivedUpTo(builtIn_), (std::vector<Received>{{true, Z}}));
+    ASSERT_EQ(kelvaro->ask("block on"), "block 1");
+    tap(bluetooth_, X);
+    key(bluetooth_, Z, false);
+    EXPECT_EQ(receivedUpTo(builtIn_), (std::vector<Received>{{false, Z}}));
+
+    // Swallowed while on, released while off: the window never hears of it.
+    key(receiver_, S, true);
+    EXPECT_EQ(receivedUpTo(builtIn_), taps({}));
+    ASSERT_EQ(kelvaro->ask("block off"), "block 0");
+    key(receiver_, S, false);
+    tap(receiver_, A);
+    EXPECT_EQ(receivedUpTo(builtIn_), taps({A}));
+}
+
+TEST_F(KeyTapTest, KillingTheTappingProcessGivesTheKeyboardsBackAtOnce) {
+    auto kelvaro = launch();
+    ASSERT_EQ(kelvaro->ask("block on"), "block 1");
+    tap(receiver_, A);
+    EXPECT_EQ(receivedUpTo(builtIn_), taps({}));
+
+    kelvaro->killHard();
+    tap(receiver_, S);
+    tap(bluetooth_, Z);
+    EXPECT_EQ(receivedUpTo(builtIn_), taps({S, Z}));
+}
+
+TEST_F(KeyTapTest, AMainThreadThatStopsAnsweringLosesTheKeyboardsUntilItAnswersAgain) {
+    auto kelvaro = launch(300);
+    ASSERT_EQ(kelvaro->ask("block on"), "block 1");
+    kelvaro->send("stall 2000");
+    // Waiting keys pass once the time-out is over, then the keyboards are free.
+    tap(receiver_, A);
+    tap(bluetooth_, Z);
+    EXPECT_EQ(receivedUpTo(receiver_), taps({A, Z}));
+    EXPECT_EQ(kelvaro->readLine(), "stalled");
+
+    // Once the main thread answers again the block holds again.
+    std::vector<Received> seen;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        tap(receiver_, S);
+        seen = receivedUpTo(builtIn_);
+        if (seen.empty())
+            break;
+        EXPECT_EQ(seen, taps({S}));
+    }
+    EXPECT_TRUE(seen.empty()) << "the receiver was never blocked again";
+}
+
+TEST_F(KeyTapTest, AKeyboardGrabOfAnotherClientRefusesTheTapAndAKeyboardAddedLaterIsBlocked) {
+    auto kelvaro = launch();
+    // A password prompt holds the keyboard: no tap, the box goes back off.
+    ASSERT_EQ(XGrabKeyboard(recording_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    XSync(recording_, False);
+    EXPECT_EQ(kelvaro->ask("block on"), "block 0");
+    XUngrabKeyboard(recording_, CurrentTime);
+    XSync(recording_, False);
+    ASSERT_EQ(kelvaro->ask("block on"), "block 1");
+
+    static Keyboard added = addKeyboard("Dell KB216 Wired Keyboard", std::pair{0x413cu, 0x2113u});
+    XISetFocus(recording_, added.master, window_, CurrentTime);
+    XSync(recording_, False);
+    ASSERT_TRUE(waitUntilTaken(added));
+    tap(added, A);
+    EXPECT_EQ(receivedUpTo(builtIn_), taps({}));
+}
+
+} // namespace
