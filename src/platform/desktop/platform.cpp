@@ -1,5 +1,11 @@
 #include "platform/desktop/platform.h"
 
+#include "platform/desktop/display.h"
+#include "platform/desktop/login_items.h"
+#include "platform/desktop/pointer.h"
+#include "platform/desktop/process_runner.h"
+#include "platform/desktop/workspace.h"
+
 #include <iostream>
 
 namespace kelvaro::desktop {
@@ -7,11 +13,12 @@ namespace kelvaro::desktop {
 DesktopPlatform::DesktopPlatform(std::filesystem::path preferencesFile)
     : defaults(std::move(preferencesFile), &runLoop,
                [](const std::string& line) { std::cerr << "kelvaro: " << line << std::endl; }),
-      display(std::make_unique<FallbackDisplay>()), pointer(std::make_unique<FallbackPointer>()),
+      display(std::make_unique<X11Display>()),
+      pointer(std::make_unique<X11Pointer>([this] { return runLoop.now(); })),
       keyTap(std::make_unique<FallbackKeyTap>()), hid(std::make_unique<FallbackHid>()),
-      workspace(std::make_unique<FallbackWorkspace>()),
-      loginItems(std::make_unique<FallbackLoginItems>()),
-      processes(std::make_unique<QProcessRunner>()) {
+      workspace(std::make_unique<DesktopWorkspace>()),
+      loginItems(std::make_unique<DesktopLoginItems>()),
+      processes(std::make_unique<DesktopProcessRunner>()) {
     WindowServer::install(&application);
 }
 
