@@ -6,6 +6,8 @@
 #include "platform/desktop/process_runner.h"
 #include "platform/desktop/workspace.h"
 
+#include "platform/desktop/key_tap.h"
+
 #include <iostream>
 
 namespace kelvaro::desktop {
@@ -15,7 +17,7 @@ DesktopPlatform::DesktopPlatform(std::filesystem::path preferencesFile)
                [](const std::string& line) { std::cerr << "kelvaro: " << line << std::endl; }),
       display(std::make_unique<X11Display>()),
       pointer(std::make_unique<X11Pointer>([this] { return runLoop.now(); })),
-      keyTap(std::make_unique<FallbackKeyTap>()), hid(std::make_unique<FallbackHid>()),
+      keyTap(std::make_unique<X11KeyTap>()), hid(std::make_unique<FallbackHid>()),
       workspace(std::make_unique<DesktopWorkspace>()),
       loginItems(std::make_unique<DesktopLoginItems>()),
       processes(std::make_unique<DesktopProcessRunner>()) {
