@@ -27,12 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sink = sink + store.boolForKey(keys::NeverHide) + store.boolForKey(keys::RunAtStartup);
     sink = sink + (store.objectForKey(keys::EnableColorCorrection).has_value() ? 1 : 0);
     sink = sink + store.stringForKey(keys::SavedPreset).value_or("ZAVU").size();
-    for (const char* key : {keys::CustomRed, keys::CustomGreen, keys::CustomBlue,
-                            keys::CustomGamma, keys::CustomBright, "lastChromaCrosshairColor",
+    for (const char* key : {keys::CustomRed, keys::CustomGreen, keys::CustomBlue, keys::CustomGamma,
+                            keys::CustomBright, "lastChromaCrosshairColor",
                             "lastChromaCrosshairThickness", "lastChromaCrosshairSize"})
         sink = sink + numberOr(store.find(key), 1.0);
     sink = sink + store.stringForKey("lastChromaPattern").value_or("Dark Grey").size();
-    sink = sink + store.doubleForKey("lastChromaBrightness") + store.boolForKey("lastChromaCrosshair");
+    sink =
+        sink + store.doubleForKey("lastChromaBrightness") + store.boolForKey("lastChromaCrosshair");
     if (auto presets = customPresetTable(store.find(keys::CustomColorPresets))) {
         for (const std::string& name : sortedPresetNames(*presets))
             sink = sink + presetSettings(presets->at(name)).gamma + trimmedPresetName(name).size();

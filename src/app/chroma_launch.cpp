@@ -7,7 +7,7 @@ namespace kelvaro {
 
 void AppDelegate::launchChromaKey() {
     platform_.application.activateIgnoringOtherApps(true);
-    // Replacing the controller releases the previous one; its windows are left as they are.
+    // Replacing the controller releases the previous one, which takes its windows off screen.
     chromaVC = ChromaKeyWindowController::create(platform_);
     chromaVC->showWindow();
 }
