@@ -1,12 +1,11 @@
 #include "platform/desktop/platform.h"
 
 #include "platform/desktop/display.h"
+#include "platform/desktop/key_tap.h"
 #include "platform/desktop/login_items.h"
 #include "platform/desktop/pointer.h"
 #include "platform/desktop/process_runner.h"
 #include "platform/desktop/workspace.h"
-
-#include "platform/desktop/key_tap.h"
 
 #include <iostream>
 
