@@ -65,7 +65,6 @@ int main(int argc, char** argv) {
     handleSignals();
 
     kelvaro::desktop::DesktopPlatform desktop(kelvaro::FilePreferences::defaultPath());
-    desktop.reportUnavailableServices();
     kelvaro::Platform platform = desktop.platform();
     {
         kelvaro::AppDelegate delegate(platform);

@@ -1,6 +1,7 @@
 #include "platform/desktop/platform.h"
 
 #include "platform/desktop/display.h"
+#include "platform/desktop/hid.h"
 #include "platform/desktop/key_tap.h"
 #include "platform/desktop/login_items.h"
 #include "platform/desktop/pointer.h"
@@ -16,7 +17,7 @@ DesktopPlatform::DesktopPlatform(std::filesystem::path preferencesFile)
                [](const std::string& line) { std::cerr << "kelvaro: " << line << std::endl; }),
       display(std::make_unique<X11Display>()),
       pointer(std::make_unique<X11Pointer>([this] { return runLoop.now(); })),
-      keyTap(std::make_unique<X11KeyTap>()), hid(std::make_unique<FallbackHid>()),
+      keyTap(std::make_unique<X11KeyTap>()), hid(std::make_unique<NoKeyboardDevices>()),
       workspace(std::make_unique<DesktopWorkspace>()),
       loginItems(std::make_unique<DesktopLoginItems>()),
       processes(std::make_unique<DesktopProcessRunner>()) {
@@ -31,32 +32,6 @@ DesktopPlatform::~DesktopPlatform() {
 Platform DesktopPlatform::platform() {
     return Platform{runLoop, defaults,   *display,    *pointer,   screens,        *keyTap,
                     *hid,    *workspace, *loginItems, *processes, standardOutput, application};
-}
-
-std::vector<std::string> DesktopPlatform::unavailableServices() const {
-    std::vector<std::string> missing;
-    auto note = [&](const auto& service) {
-        if (const auto* fallback = dynamic_cast<const FallbackService*>(service.get()))
-            missing.push_back(fallback->missing());
-    };
-    note(display);
-    note(pointer);
-    note(keyTap);
-    note(hid);
-    note(workspace);
-    note(loginItems);
-    note(processes);
-    return missing;
-}
-
-void DesktopPlatform::reportUnavailableServices() const {
-    const auto missing = unavailableServices();
-    if (missing.empty())
-        return;
-    std::string line = "kelvaro: not available on this desktop yet: ";
-    for (size_t i = 0; i < missing.size(); ++i)
-        line += (i ? ", " : "") + missing[i];
-    std::cerr << line << std::endl;
 }
 
 } // namespace kelvaro::desktop

@@ -5,11 +5,9 @@
 // screens, the application and window server, and the system services. The
 // window server is installed for the process while it lives. A QApplication
 // must exist before it is constructed.
-// Does not implement: the system services still marked as stand-ins (see
-// fallback_services.h); unavailableServices() names them.
 
 #include "platform/desktop/application.h"
-#include "platform/desktop/fallback_services.h"
+#include "platform/desktop/standard_output.h"
 #include "platform/desktop/run_loop.h"
 #include "platform/desktop/screens.h"
 #include "platform/file_preferences.h"
@@ -17,8 +15,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace kelvaro::desktop {
 
@@ -43,11 +39,6 @@ public:
     std::unique_ptr<ProcessRunner> processes;
 
     Platform platform();
-
-    // What the stand-ins in use cannot do, in the order of the services above.
-    std::vector<std::string> unavailableServices() const;
-    // One line on standard error naming them; nothing when every service is real.
-    void reportUnavailableServices() const;
 };
 
 } // namespace kelvaro::desktop
