@@ -1,6 +1,7 @@
 #pragma once
 
-// The tracking-marker overlay drawn over the pattern.
+// The tracking-marker overlay drawn over the pattern (Part 5.7): a plus at the
+// centre and four smaller ones 150 points in from the corners, transparent elsewhere.
 
 #include "platform/ui/view.h"
 
@@ -13,9 +14,9 @@ public:
     bool drawsItself() const override { return true; }
     void draw(Graphics& graphics, const Rect& dirty) override;
 
-    double markerBrightness = 1.0;
-    double markerThickness = 12.0;
-    double markerScale = 1.0;
+    double markerBrightness = 1.0; // grey level, 0 black to 1 white, drawn at alpha 0.8
+    double markerThickness = 12.0; // line width in points
+    double markerScale = 1.0;      // multiplier of the arm lengths 80 and 50
 };
 
 } // namespace kelvaro

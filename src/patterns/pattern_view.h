@@ -1,6 +1,6 @@
 #pragma once
 
-// The full-screen test-pattern view and its 60 Hz motion animation.
+// The full-screen test-pattern view and its 60 Hz motion animation (Part 5.3).
 
 #include "patterns/pattern_type.h"
 #include "platform/graphics/color.h"
@@ -13,6 +13,10 @@ namespace kelvaro {
 
 class PatternView : public View {
 public:
+    // The motion timer's interval, 1/60 second.
+    static constexpr double kAnimationInterval = 1.0 / 60.0;
+
+    // Always create with std::make_shared: the animation holds the view weakly.
     PatternView(Rect frame, RunLoop& runLoop);
     ~PatternView() override;
 
@@ -37,6 +41,8 @@ public:
     void setupTimers();
 
 private:
+    void animationTick();
+
     RunLoop& runLoop_;
     PatternType patternType_ = PatternType::solid;
     double brightnessMult_ = 1.0;

@@ -1,10 +1,25 @@
 #pragma once
 
 // Desktop backend: drawing.
-// Implements: Graphics on a QPainter (antialiased), mapping the bottom-left
-// origin once at construction.
+// Implements: Graphics on a QPainter, antialiased, mapping the bottom-left origin
+// once (y becomes height - y, then the painter's device transform applies).
+// When the painter paints on a raster image (a QImage, or a widget's backing
+// store) in 32-bit RGB or premultiplied ARGB, with a scale-and-translate device
+// transform, source-over and full opacity, the pixels are computed by our own
+// scanline rasteriser (scanline_raster.h) straight into that image, inside the
+// painter's system clip and clip region: exact-area coverage, one non-zero sweep
+// per path, so a path is covered once however its subpaths overlap. Any other
+// painter falls back to QPainter's own primitives, which give the same figures
+// (QPainter is slow on many-edged paths such as the wedge stars).
+// A batch of calls (drawBatched) is painted band by band, each band of rows
+// staying in the cache while all the calls paint it.
+// Does not implement: the painter's state changing while a QtGraphics draws
+// through it (the target, transform and clip are taken at construction).
 
 #include "platform/graphics/graphics.h"
+
+#include <functional>
+#include <memory>
 
 class QPainter;
 
@@ -12,8 +27,27 @@ namespace kelvaro::desktop {
 
 class QtGraphics : public Graphics {
 public:
+    enum class Raster {
+        Automatic, // our rasteriser when the painter allows it, else QPainter
+        Painter,   // always QPainter's primitives
+    };
+
     // height: the height of the surface in points, used to flip y once.
     QtGraphics(QPainter& painter, double height);
+    QtGraphics(QPainter& painter, double height, Raster raster);
+    ~QtGraphics() override;
+    QtGraphics(const QtGraphics&) = delete;
+    QtGraphics& operator=(const QtGraphics&) = delete;
+
+    // True when the pixels come from our rasteriser rather than QPainter's.
+    bool drawsDirectly() const { return direct_ != nullptr; }
+
+    // Runs draw, which draws through this graphics, and paints what it drew before
+    // returning, a band of rows at a time: every call of draw in turn paints the
+    // band while it is in the cache, then the next band. The pixels are exactly
+    // those of painting each call as it is made, which is what the calls made
+    // outside drawBatched do. With QPainter's primitives it simply runs draw.
+    void drawBatched(const std::function<void(Graphics&)>& draw);
 
     void fillRect(const Rect& rect, const Color& color) override;
     void fillPath(const Path& path, const Color& color) override;
@@ -23,8 +57,11 @@ public:
     void fillRectWithTile(const Rect& rect, const TileImage& tile) override;
 
 private:
+    struct Direct;
+
     QPainter& painter_;
     double height_;
+    std::unique_ptr<Direct> direct_;
 };
 
 } // namespace kelvaro::desktop

@@ -1,0 +1,333 @@
+#pragma once
+
+// Desktop backend: the software rasteriser behind QtGraphics.
+// Implements: exact-area antialiased coverage of polygons under the non-zero rule
+// (one sweep for a whole path, so overlapping parts are covered once), the exact
+// union of axis-aligned rectangles, butt-cap and mitre-join stroke outlines, and
+// source-over painting into 32-bit premultiplied 0xAARRGGBB pixels (QImage
+// Format_RGB32 and Format_ARGB32_Premultiplied). Sweeps run row by row and can
+// stop after any row and go on later, so that a caller can paint a band of rows
+// with every shape before moving to the next band.
+// Does not implement: curves other than the flattened ovals it is given, other
+// fill rules, other caps and joins, other compositing operations or pixel formats.
+// Coordinates here are device pixels, origin top-left, y down; QtGraphics maps
+// the seam's bottom-left points onto them.
+//
+// The coverage of a pixel is computed from the area of the pixel that the polygons
+// cover (the scheme of FreeType's and AGG's scanline rasterisers): each edge
+// leaves, in every pixel cell it crosses, its signed height (cover) and the signed
+// share of the cell to its right (area); a sweep along the row adds the covers up,
+// so only the cells that edges cross cost anything, and the runs between them are
+// filled whole.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kelvaro::desktop::raster {
+
+struct Vec {
+    double x = 0;
+    double y = 0;
+};
+
+// A half-open pixel rectangle [x0, x1) x [y0, y1).
+struct PixelRect {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// A rectangle in device pixels, [x0, x1) x [y0, y1).
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+// A colour as premultiplied 8-bit 0xAARRGGBB, from components 0 to 1.
+std::uint32_t premultiplied(double red, double green, double blue, double alpha);
+
+// x * a / 255, rounded, for the four 8-bit channels of x at once.
+inline std::uint32_t scalePixel(std::uint32_t x, unsigned a) {
+    std::uint32_t rb = (x & 0x00ff00ffu) * a;
+    std::uint32_t ag = ((x >> 8) & 0x00ff00ffu) * a;
+    rb = (rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8;
+    return (rb & 0x00ff00ffu) | ((ag & 0x00ff00ffu) << 8);
+}
+
+inline void fillPixels(std::uint32_t* p, int n, std::uint32_t color) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(color));
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), v);
+    }
+#endif
+    for (; i < n; ++i)
+        p[i] = color;
+}
+
+// Paints the run [row, row + length) with a premultiplied colour at coverage 0 to
+// 255, source-over.
+inline void blendRun(std::uint32_t* row, int length, std::uint32_t color, unsigned coverage) {
+    const std::uint32_t src = coverage >= 255 ? color : scalePixel(color, coverage);
+    const unsigned srcAlpha = src >> 24;
+    if (srcAlpha == 255) {
+        fillPixels(row, length, src);
+        return;
+    }
+    if (src == 0)
+        return;
+    const unsigned inverse = 255 - srcAlpha;
+    for (int i = 0; i < length; ++i)
+        row[i] = src + scalePixel(row[i], inverse);
+}
+
+// Paints one pixel with a premultiplied colour at coverage 1 to 255, source-over.
+inline void blendPixel(std::uint32_t* p, std::uint32_t color, unsigned coverage) {
+    const unsigned alpha = color >> 24;
+    if (alpha == 255) {
+        // Opaque: the pixel moves towards the colour by the coverage, in one step.
+        const unsigned keep = 255 - coverage;
+        const std::uint32_t d = *p;
+        std::uint32_t rb = (color & 0x00ff00ffu) * coverage + (d & 0x00ff00ffu) * keep;
+        rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
+        std::uint32_t ag = ((color >> 8) & 0x00ff00ffu) * coverage + ((d >> 8) & 0x00ff00ffu) * keep;
+        ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+        *p = ag | rb;
+        return;
+    }
+    const std::uint32_t src = coverage >= 255 ? color : scalePixel(color, coverage);
+    *p = src + scalePixel(*p, 255 - (src >> 24));
+}
+
+// Paints n pixels of per-pixel premultiplied colours at one coverage, source-over.
+void blendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, unsigned coverage, bool srcOpaque);
+
+// A closed polyline in device pixels.
+using Polygon = std::vector<Vec>;
+
+// The outline of a stroke of the given subpaths with butt caps and mitre joins
+// (mitre limit 10, bevel beyond), as polygons whose non-zero union is the stroked
+// area: every polygon winds the same way, except that a closed convex subpath
+// gives the ring between its outer and inner offsets as two opposite loops.
+void strokeOutline(const std::vector<Polygon>& subpaths, const std::vector<bool>& closed,
+                   double width, std::vector<Polygon>& out);
+
+namespace detail {
+inline unsigned coverageOf(float value) {
+    const float a = value < 0 ? -value : value;
+    if (a >= 1.0f)
+        return 255;
+    return static_cast<unsigned>(a * 255.0f + 0.5f);
+}
+} // namespace detail
+
+// One row of cells, the scratch space of the sweeps. It is left clear after every
+// row, so sweeps of different shapes can share it.
+class CellRow {
+public:
+    void reserve(int width);
+
+private:
+    friend class EdgeSweep;
+    struct Cell {
+        float cover = 0;
+        float area = 0;
+    };
+    // The caller keeps minX_ and maxX_ around the cells it adds.
+    void add(int x, double cover, double area) {
+        Cell& c = cells_[static_cast<size_t>(x)];
+        c.cover += static_cast<float>(cover);
+        c.area += static_cast<float>(area);
+        bits_[static_cast<size_t>(x >> 6)] |= std::uint64_t{1} << (x & 63);
+    }
+
+    std::vector<Cell> cells_;
+    std::vector<std::uint64_t> bits_;
+    int minX_ = 0;
+    int maxX_ = -1;
+};
+
+// The sweep of the edges of polygons over a clip rectangle, under the non-zero
+// rule. A pixel's coverage is the covered share of its area, exact where at most
+// one edge crosses it or the edges crossing it bound disjoint areas (where two
+// partly covered shapes overlap in a pixel, their coverages are added, up to 1).
+class EdgeSweep {
+public:
+    explicit EdgeSweep(PixelRect clip);
+    void addPolygon(const Polygon& polygon);
+    void addEdge(Vec a, Vec b);
+    bool done() const { return row_ >= clip_.y1 || (next_ >= edges_.size() && active_.empty()); }
+
+    // Sweeps the rows from where the last call stopped up to rowEnd (exclusive),
+    // left to right: calls pixel(y, x, coverage 1 to 255) for each pixel that edges
+    // cross and span(y, x, length, coverage) for each run of pixels between them.
+    // The first call sorts the edges; no edge may be added afterwards.
+    template <class PixelFn, class SpanFn>
+    void run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span);
+
+private:
+    // x is relative to the clip's left side and, while the edge is active, is the
+    // edge's x where it enters the current row.
+    struct Edge {
+        double x;
+        double slope;  // dx / dy
+        double dyPerX; // signed height per unit of x, dir / |slope|, for a whole row
+        double y0, y1; // y0 < y1
+        double dir;    // +1 when the original edge ran downwards
+    };
+
+    void start();
+    void edgeCellsInRow(CellRow& scratch, Edge& e, int row) const;
+
+    PixelRect clip_;
+    int width_ = 0;
+    bool started_ = false;
+    int row_ = 0;
+    size_t next_ = 0;
+    std::vector<Edge> edges_;
+    std::vector<Edge> active_;
+};
+
+// The exact coverage of the union of axis-aligned rectangles inside a clip: where
+// two rectangles share a partly covered pixel, the pixel is covered by the area of
+// their union, not by the sum of their areas.
+class RectUnionSweep {
+public:
+    RectUnionSweep(const std::vector<Box>& boxes, PixelRect clip);
+    bool done() const { return row_ >= clip_.y1 || (next_ >= boxes_.size() && active_.empty()); }
+    // Sweeps up to rowEnd, calling span(y, x, length, coverage 1 to 255).
+    template <class SpanFn>
+    void run(int rowEnd, SpanFn&& span);
+
+private:
+    void accumulateRow(int row);
+
+    PixelRect clip_;
+    int width_ = 0;
+    int row_ = 0;
+    size_t next_ = 0;
+    std::vector<Box> boxes_;
+    std::vector<const Box*> active_;
+    std::vector<float> coverage_;
+    std::vector<double> cuts_;
+    std::vector<std::pair<double, double>> spans_;
+    int minX_ = 0;
+    int maxX_ = -1;
+};
+
+template <class PixelFn, class SpanFn>
+void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span) {
+    if (!started_)
+        start();
+    rowEnd = std::min(rowEnd, clip_.y1);
+    while (row_ < rowEnd && !done()) {
+        const int row = row_;
+        if (active_.empty() && edges_[next_].y0 >= row + 1) {
+            // Nothing until the next edge starts.
+            row_ = std::min(rowEnd, static_cast<int>(edges_[next_].y0));
+            continue;
+        }
+        while (next_ < edges_.size() && edges_[next_].y0 < row + 1)
+            active_.push_back(edges_[next_++]);
+        scratch.minX_ = width_;
+        scratch.maxX_ = -1;
+        size_t keep = 0;
+        for (size_t i = 0, n = active_.size(); i < n; ++i) {
+            Edge& e = active_[i];
+            // Most rows lie wholly inside an edge's height, and most edges are steep.
+            if (e.y0 <= row && e.y1 >= row + 1) {
+                const double xa = e.x, xb = xa + e.slope;
+                const int ia = static_cast<int>(xa);
+                if (ia == static_cast<int>(xb) && ia < width_) {
+                    e.x = xb;
+                    scratch.add(ia, e.dir, e.dir * (1 - ((xa + xb) * 0.5 - ia)));
+                    scratch.minX_ = std::min(scratch.minX_, ia);
+                    scratch.maxX_ = std::max(scratch.maxX_, ia);
+                } else {
+                    edgeCellsInRow(scratch, e, row);
+                }
+            } else {
+                edgeCellsInRow(scratch, e, row);
+            }
+            if (e.y1 > row + 1) {
+                if (keep != i)
+                    active_[keep] = e;
+                ++keep;
+            }
+        }
+        active_.resize(keep);
+        row_ = row + 1;
+        if (scratch.maxX_ < 0)
+            continue;
+
+        // The row's cells, left to right; each cell's pixel, then the run of pixels
+        // up to the next cell, which the winding so far covers evenly.
+        const int lastWord = std::min(scratch.maxX_, width_ - 1) >> 6;
+        int word = scratch.minX_ >> 6;
+        std::uint64_t w = 0;
+        auto nextCell = [&]() -> int {
+            while (!w) {
+                if (word > lastWord)
+                    return -1;
+                w = scratch.bits_[static_cast<size_t>(word)];
+                scratch.bits_[static_cast<size_t>(word++)] = 0;
+            }
+            const int x = ((word - 1) << 6) + __builtin_ctzll(w);
+            w &= w - 1;
+            return x;
+        };
+        float acc = 0;
+        for (int x = nextCell(); x >= 0;) {
+            const int next = nextCell();
+            CellRow::Cell& cell = scratch.cells_[static_cast<size_t>(x)];
+            const float value = acc + cell.area;
+            acc += cell.cover;
+            cell = CellRow::Cell{};
+            if (unsigned c = detail::coverageOf(value))
+                pixel(row, clip_.x0 + x, c);
+            const int runEnd = next >= 0 ? next : width_;
+            if (runEnd > x + 1)
+                if (unsigned c = detail::coverageOf(acc))
+                    span(row, clip_.x0 + x + 1, runEnd - x - 1, c);
+            x = next;
+        }
+    }
+}
+
+template <class SpanFn>
+void RectUnionSweep::run(int rowEnd, SpanFn&& span) {
+    rowEnd = std::min(rowEnd, clip_.y1);
+    while (row_ < rowEnd && !done()) {
+        const int row = row_;
+        if (active_.empty() && boxes_[next_].y0 >= row + 1) {
+            row_ = std::min(rowEnd, static_cast<int>(boxes_[next_].y0));
+            continue;
+        }
+        accumulateRow(row);
+        // Runs of equal coverage.
+        for (int x = minX_; x <= maxX_;) {
+            const unsigned c = detail::coverageOf(coverage_[static_cast<size_t>(x)]);
+            int end = x + 1;
+            while (end <= maxX_ && detail::coverageOf(coverage_[static_cast<size_t>(end)]) == c)
+                ++end;
+            if (c)
+                span(row, clip_.x0 + x, end - x, c);
+            std::fill(coverage_.begin() + x, coverage_.begin() + end, 0.0f);
+            x = end;
+        }
+        row_ = row + 1;
+    }
+}
+
+} // namespace kelvaro::desktop::raster
