@@ -36,12 +36,14 @@ struct Size {
 constexpr Size kSizes[] = {{1920, 1080}, {3840, 2160}};
 
 const char* const kPatternNames[] = {
-    "solid",       "smpte",        "smpte70",  "grid",       "grayscale",  "vfx",
-    "colorGradient", "checkerboard", "pluge",  "safeArea",   "circleHatch", "focusStar",
-    "motionBlur",  "pixelGrid",    "linePairs", "isoResolution",
+    "solid",         "smpte",        "smpte70",   "grid",          "grayscale",   "vfx",
+    "colorGradient", "checkerboard", "pluge",     "safeArea",      "circleHatch", "focusStar",
+    "motionBlur",    "pixelGrid",    "linePairs", "isoResolution",
 };
 
-std::string sizeName(Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+std::string sizeName(Size s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
 
 void plainFillPainter(benchmark::State& state, Size size) {
     QImage image(size.width, size.height, QImage::Format_RGB32);
@@ -107,22 +109,29 @@ public:
 
 void registerAll() {
     auto configure = [](benchmark::internal::Benchmark* b) {
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true)
-            ->MinTime(0.05);
+        b->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(9)
+            ->ReportAggregatesOnly(true)
+            ->MinTime(0.05)
+            ->MinWarmUpTime(0.1);
     };
     for (Size size : kSizes) {
         const std::string prefix = sizeName(size) + "/";
-        configure(benchmark::RegisterBenchmark((prefix + "fill (QPainter)").c_str(), plainFillPainter, size));
-        configure(benchmark::RegisterBenchmark((prefix + "fill (QtGraphics)").c_str(), plainFillGraphics, size));
+        configure(benchmark::RegisterBenchmark((prefix + "fill (QPainter)").c_str(),
+                                               plainFillPainter, size));
+        configure(benchmark::RegisterBenchmark((prefix + "fill (QtGraphics)").c_str(),
+                                               plainFillGraphics, size));
         for (int i = 0; i < 16; ++i)
-            configure(benchmark::RegisterBenchmark((prefix + kPatternNames[i]).c_str(), pattern, size,
-                                                   static_cast<PatternType>(i)));
+            configure(benchmark::RegisterBenchmark((prefix + kPatternNames[i]).c_str(), pattern,
+                                                   size, static_cast<PatternType>(i)));
         configure(benchmark::RegisterBenchmark((prefix + "markers").c_str(), markers, size));
     }
 }
 
 void printTable(const std::map<std::string, double>& medians) {
-    std::printf("\nMedian milliseconds, and ratio to the plain QPainter full-frame fill of the same size\n");
+    std::printf("\nMedian milliseconds, and ratio to the plain QPainter full-frame fill of the "
+                "same size\n");
     std::printf("%-18s", "case");
     for (Size size : kSizes)
         std::printf(" %12s %7s", sizeName(size).c_str(), "ratio");

@@ -1,6 +1,6 @@
 #pragma once
 
-// The tracking-marker overlay drawn over the pattern (Part 5.7): a plus at the
+// The tracking-marker overlay drawn over the pattern: a plus at the
 // centre and four smaller ones 150 points in from the corners, transparent elsewhere.
 
 #include "platform/ui/view.h"

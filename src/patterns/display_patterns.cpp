@@ -1,4 +1,4 @@
-// Part 5.6: motion blur test, pixel grid, line pairs, ISO resolution chart.
+// Display tests: motion blur test, pixel grid, line pairs, ISO resolution chart.
 
 #include "patterns/pattern_drawing.h"
 #include "patterns/pattern_recipes.h"
@@ -10,7 +10,8 @@ namespace kelvaro::patterns {
 void drawMotionBlur(Graphics& graphics, const PatternState& state) {
     const double m = state.brightnessMult;
     graphics.fillRect(state.bounds, scaledGrey(0.1, m));
-    graphics.fillRect({state.motionBlurX, state.bounds.height / 2 - 100, 200, 200}, scaledGrey(1.0, m));
+    graphics.fillRect({state.motionBlurX, state.bounds.height / 2 - 100, 200, 200},
+                      scaledGrey(1.0, m));
 }
 
 void drawPixelGrid(Graphics& graphics, const PatternState& state) {
@@ -63,7 +64,8 @@ void drawIsoResolution(Graphics& graphics, const PatternState& state) {
     for (int i = 0; i < 20; ++i)
         graphics.fillRect({c * 0.1, 2 * c + i * h, s, h}, scaledGrey(1 - i / 19.0, m));
     // ...and a continuous scale the other way up on the right.
-    graphics.fillLinearGradient({W - c * 0.9, 2 * c, s, A}, {scaledGrey(0.0, m), scaledGrey(1.0, m)}, 90);
+    graphics.fillLinearGradient({W - c * 0.9, 2 * c, s, A},
+                                {scaledGrey(0.0, m), scaledGrey(1.0, m)}, 90);
 }
 
 } // namespace kelvaro::patterns

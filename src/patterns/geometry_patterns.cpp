@@ -1,4 +1,4 @@
-// Part 5.5: alignment grid, safe-area guides, circle hatch, focus star, VFX
+// Geometry and alignment: alignment grid, safe-area guides, circle hatch, focus star, VFX
 // tracking markers, checkerboard.
 
 #include "patterns/pattern_drawing.h"
@@ -79,7 +79,8 @@ void drawCheckerboard(Graphics& graphics, const PatternState& state) {
     const Color dark = scaledGrey(0.0, state.brightnessMult);
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < cols; ++col)
-            graphics.fillRect({col * 100.0, row * 100.0, 100, 100}, (row + col) % 2 == 0 ? light : dark);
+            graphics.fillRect({col * 100.0, row * 100.0, 100, 100},
+                              (row + col) % 2 == 0 ? light : dark);
 }
 
 } // namespace kelvaro::patterns

@@ -6,11 +6,17 @@
 
 namespace kelvaro::patterns {
 
-Color scaledGrey(double g, double m) { return Color::withWhite(g * m, 1); }
+Color scaledGrey(double g, double m) {
+    return Color::withWhite(g * m, 1);
+}
 
-Color scaledRGB(double r, double g, double b, double m) { return Color::rgb(r * m, g * m, b * m, 1); }
+Color scaledRGB(double r, double g, double b, double m) {
+    return Color::rgb(r * m, g * m, b * m, 1);
+}
 
-Color scaledColor(const Color& c, double m) { return scaledRGB(c.red, c.green, c.blue, m); }
+Color scaledColor(const Color& c, double m) {
+    return scaledRGB(c.red, c.green, c.blue, m);
+}
 
 void drawBlock(Graphics& graphics, double m, double r, double g, double b, const Rect& rect) {
     graphics.fillRect(rect, scaledRGB(r, g, b, m));
@@ -30,7 +36,8 @@ Path starPath(double cx, double cy, double r, int spokes) {
     return path;
 }
 
-void drawStar(Graphics& graphics, double m, double cx, double cy, double r, int spokes, bool invert) {
+void drawStar(Graphics& graphics, double m, double cx, double cy, double r, int spokes,
+              bool invert) {
     graphics.fillPath(starPath(cx, cy, r, spokes), scaledGrey(invert ? 1.0 : 0.0, m));
 }
 
@@ -67,9 +74,11 @@ void TileCanvas::fill(const Rect& rect, const Color& color) {
                 d = Color::rgb(0, 0, 0, 0);
                 continue;
             }
-            auto mix = [&](double s, double t) { return (s * a + t * d.alpha * (1 - a)) / outAlpha; };
-            d = Color::rgb(mix(color.red, d.red), mix(color.green, d.green), mix(color.blue, d.blue),
-                           outAlpha);
+            auto mix = [&](double s, double t) {
+                return (s * a + t * d.alpha * (1 - a)) / outAlpha;
+            };
+            d = Color::rgb(mix(color.red, d.red), mix(color.green, d.green),
+                           mix(color.blue, d.blue), outAlpha);
         }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The drawing helpers the recipes share (Part 5.3): brightness scaling, drawBlock,
+// The drawing helpers the recipes share: brightness scaling, drawBlock,
 // the wedge star, the 100-point grid lines and the small tile images.
 
 #include "platform/graphics/graphics.h"
@@ -22,7 +22,8 @@ void drawBlock(Graphics& graphics, double m, double r, double g, double b, const
 // a = 2 pi / spokes, all in one path.
 Path starPath(double cx, double cy, double r, int spokes);
 // Fills the star once with scaled grey 1.0 when invert, else scaled grey 0.0.
-void drawStar(Graphics& graphics, double m, double cx, double cy, double r, int spokes, bool invert);
+void drawStar(Graphics& graphics, double m, double cx, double cy, double r, int spokes,
+              bool invert);
 
 // The 100-point grid lines: verticals at x = 0, 100, ... while x < width, then
 // horizontals at y = 0, 100, ... while y < height; none on the far edges.

@@ -22,7 +22,7 @@ struct PatternState {
 // Runs the recipe of type.
 void drawPattern(PatternType type, Graphics& graphics, const PatternState& state);
 
-// Part 5.4: reference and tone patterns.
+// Reference and tone patterns.
 void drawSolid(Graphics& graphics, const PatternState& state);
 void drawSmpte(Graphics& graphics, const PatternState& state);
 void drawSmpte70(Graphics& graphics, const PatternState& state);
@@ -30,7 +30,7 @@ void drawPluge(Graphics& graphics, const PatternState& state);
 void drawGrayscale(Graphics& graphics, const PatternState& state);
 void drawColorGradient(Graphics& graphics, const PatternState& state);
 
-// Part 5.5: geometry and alignment patterns.
+// Geometry and alignment patterns.
 void drawGrid(Graphics& graphics, const PatternState& state);
 void drawSafeArea(Graphics& graphics, const PatternState& state);
 void drawCircleHatch(Graphics& graphics, const PatternState& state);
@@ -38,7 +38,7 @@ void drawFocusStar(Graphics& graphics, const PatternState& state);
 void drawVfx(Graphics& graphics, const PatternState& state);
 void drawCheckerboard(Graphics& graphics, const PatternState& state);
 
-// Part 5.6: display test patterns.
+// Display test patterns.
 void drawMotionBlur(Graphics& graphics, const PatternState& state);
 void drawPixelGrid(Graphics& graphics, const PatternState& state);
 void drawLinePairs(Graphics& graphics, const PatternState& state);

@@ -16,7 +16,7 @@ const std::vector<std::pair<std::string, Color>>& solidColors() {
 
 namespace {
 
-// Part 5.1's pattern title table, in the order the titles are tested.
+// The pattern titles, in the order the controller tests them.
 const std::vector<std::pair<std::string, PatternType>>& patternTitles() {
     static const std::vector<std::pair<std::string, PatternType>> titles{
         {"SMPTE 100% Bars", PatternType::smpte},
@@ -52,11 +52,26 @@ std::optional<PatternChoice> patternForTitle(const std::string& title) {
 
 const std::vector<std::string>& patternTitlesInPanelOrder() {
     static const std::vector<std::string> titles{
-        "White",          "Dark Grey",      "Light Grey",        "Red",
-        "Green",          "Blue",           "SMPTE 100% Bars",   "SMPTE 70% Bars",
-        "PLUGE",          "Grayscale Ramp", "Color Gradient",    "Alignment Grid",
-        "Circle Hatch",   "Safe Area Guides", "Focus Star",      "VFX Tracking Markers",
-        "Checkerboard",   "Motion Blur Test", "Focus: Pixel Grid", "Focus: Line Pairs",
+        "White",
+        "Dark Grey",
+        "Light Grey",
+        "Red",
+        "Green",
+        "Blue",
+        "SMPTE 100% Bars",
+        "SMPTE 70% Bars",
+        "PLUGE",
+        "Grayscale Ramp",
+        "Color Gradient",
+        "Alignment Grid",
+        "Circle Hatch",
+        "Safe Area Guides",
+        "Focus Star",
+        "VFX Tracking Markers",
+        "Checkerboard",
+        "Motion Blur Test",
+        "Focus: Pixel Grid",
+        "Focus: Line Pairs",
         "ISO Resolution Chart",
     };
     return titles;

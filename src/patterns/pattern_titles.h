@@ -1,7 +1,7 @@
 #pragma once
 
-// The 21 radio titles of the control panel (Part 5.2) and what each selects
-// (Part 5.1's colour table and pattern title table). Shared by the chroma key
+// The 21 radio titles of the control panel and what each selects (a solid
+// colour of the colour table, or a pattern). Shared by the chroma key
 // controller and kelvaro-card.
 
 #include "patterns/pattern_type.h"
@@ -25,7 +25,7 @@ struct PatternChoice {
 // in the table's order: "Green", "Blue", "Red", "White", "Dark Grey", "Light Grey".
 const std::vector<std::pair<std::string, Color>>& solidColors();
 
-// The title looked up as Part 5.1 does: first the colour names, then the fifteen
+// The title looked up as the controller does it: first the colour names, then the fifteen
 // pattern titles, by exact string equality. Nothing for any other title.
 std::optional<PatternChoice> patternForTitle(const std::string& title);
 

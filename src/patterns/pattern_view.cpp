@@ -55,22 +55,38 @@ namespace patterns {
 
 void drawPattern(PatternType type, Graphics& graphics, const PatternState& state) {
     switch (type) {
-    case PatternType::solid: return drawSolid(graphics, state);
-    case PatternType::smpte: return drawSmpte(graphics, state);
-    case PatternType::smpte70: return drawSmpte70(graphics, state);
-    case PatternType::grid: return drawGrid(graphics, state);
-    case PatternType::grayscale: return drawGrayscale(graphics, state);
-    case PatternType::vfx: return drawVfx(graphics, state);
-    case PatternType::colorGradient: return drawColorGradient(graphics, state);
-    case PatternType::checkerboard: return drawCheckerboard(graphics, state);
-    case PatternType::pluge: return drawPluge(graphics, state);
-    case PatternType::safeArea: return drawSafeArea(graphics, state);
-    case PatternType::circleHatch: return drawCircleHatch(graphics, state);
-    case PatternType::focusStar: return drawFocusStar(graphics, state);
-    case PatternType::motionBlur: return drawMotionBlur(graphics, state);
-    case PatternType::pixelGrid: return drawPixelGrid(graphics, state);
-    case PatternType::linePairs: return drawLinePairs(graphics, state);
-    case PatternType::isoResolution: return drawIsoResolution(graphics, state);
+    case PatternType::solid:
+        return drawSolid(graphics, state);
+    case PatternType::smpte:
+        return drawSmpte(graphics, state);
+    case PatternType::smpte70:
+        return drawSmpte70(graphics, state);
+    case PatternType::grid:
+        return drawGrid(graphics, state);
+    case PatternType::grayscale:
+        return drawGrayscale(graphics, state);
+    case PatternType::vfx:
+        return drawVfx(graphics, state);
+    case PatternType::colorGradient:
+        return drawColorGradient(graphics, state);
+    case PatternType::checkerboard:
+        return drawCheckerboard(graphics, state);
+    case PatternType::pluge:
+        return drawPluge(graphics, state);
+    case PatternType::safeArea:
+        return drawSafeArea(graphics, state);
+    case PatternType::circleHatch:
+        return drawCircleHatch(graphics, state);
+    case PatternType::focusStar:
+        return drawFocusStar(graphics, state);
+    case PatternType::motionBlur:
+        return drawMotionBlur(graphics, state);
+    case PatternType::pixelGrid:
+        return drawPixelGrid(graphics, state);
+    case PatternType::linePairs:
+        return drawLinePairs(graphics, state);
+    case PatternType::isoResolution:
+        return drawIsoResolution(graphics, state);
     }
 }
 

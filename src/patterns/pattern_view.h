@@ -1,6 +1,6 @@
 #pragma once
 
-// The full-screen test-pattern view and its 60 Hz motion animation (Part 5.3).
+// The full-screen test-pattern view and its 60 Hz motion animation.
 
 #include "patterns/pattern_type.h"
 #include "platform/graphics/color.h"

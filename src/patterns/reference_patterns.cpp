@@ -1,4 +1,4 @@
-// Part 5.4: solid, SMPTE 100 % and 70 % bars, PLUGE, grey ramp, colour gradient.
+// Reference and tone patterns: solid, SMPTE 100 % and 70 % bars, PLUGE, grey ramp, colour gradient.
 
 #include "patterns/pattern_drawing.h"
 #include "patterns/pattern_recipes.h"
@@ -19,7 +19,13 @@ void drawSolid(Graphics& graphics, const PatternState& state) {
 
 void drawSmpte(Graphics& graphics, const PatternState& state) {
     static constexpr std::array<Rgb, 7> bars{{
-        {1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0}, {1, 0, 1}, {1, 0, 0}, {0, 0, 1},
+        {1, 1, 1},
+        {1, 1, 0},
+        {0, 1, 1},
+        {0, 1, 0},
+        {1, 0, 1},
+        {1, 0, 0},
+        {0, 0, 1},
     }};
     const double W = state.bounds.width, H = state.bounds.height;
     const double b = W / 7;
@@ -30,10 +36,22 @@ void drawSmpte(Graphics& graphics, const PatternState& state) {
 
 void drawSmpte70(Graphics& graphics, const PatternState& state) {
     static constexpr std::array<Rgb, 7> top{{
-        {0.7, 0.7, 0.7}, {0.7, 0.7, 0}, {0, 0.7, 0.7}, {0, 0.7, 0}, {0.7, 0, 0.7}, {0.7, 0, 0}, {0, 0, 0.7},
+        {0.7, 0.7, 0.7},
+        {0.7, 0.7, 0},
+        {0, 0.7, 0.7},
+        {0, 0.7, 0},
+        {0.7, 0, 0.7},
+        {0.7, 0, 0},
+        {0, 0, 0.7},
     }};
     static constexpr std::array<Rgb, 7> middle{{
-        {0, 0, 0.7}, {0, 0, 0}, {0.7, 0, 0.7}, {0, 0, 0}, {0, 0.7, 0.7}, {0, 0, 0}, {0.7, 0.7, 0.7},
+        {0, 0, 0.7},
+        {0, 0, 0},
+        {0.7, 0, 0.7},
+        {0, 0, 0},
+        {0, 0.7, 0.7},
+        {0, 0, 0},
+        {0.7, 0.7, 0.7},
     }};
     const double m = state.brightnessMult;
     const double W = state.bounds.width, H = state.bounds.height;
@@ -77,7 +95,13 @@ void drawColorGradient(Graphics& graphics, const PatternState& state) {
     const double m = state.brightnessMult;
     // The platform's named red, orange, yellow, green, blue, purple and red again.
     static constexpr std::array<Rgb, 7> named{{
-        {1, 0, 0}, {1, 0.5, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0.5, 0, 0.5}, {1, 0, 0},
+        {1, 0, 0},
+        {1, 0.5, 0},
+        {1, 1, 0},
+        {0, 1, 0},
+        {0, 0, 1},
+        {0.5, 0, 0.5},
+        {1, 0, 0},
     }};
     std::vector<Color> stops;
     stops.reserve(named.size());

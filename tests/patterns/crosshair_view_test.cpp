@@ -1,4 +1,4 @@
-// Part 5.7 through a recording graphics: the ten marker lines, stroked once.
+// The tracking markers through a recording graphics: the ten marker lines, stroked once.
 
 #include "recording.h"
 
@@ -60,10 +60,10 @@ INSTANTIATE_TEST_SUITE_P(Scales, MarkerScale,
 
 TEST(CrosshairView, ScaleThreeReachesTheNearestEdges) {
     const auto lines = segments(drawMarkers(1920, 1080, 1.0, 12, 3.0)[0].path);
-    EXPECT_NEAR(lines[2].from.x, 0, 1e-9);      // (150, 150) arm to the left edge
-    EXPECT_NEAR(lines[3].from.y, 0, 1e-9);      // and to the bottom edge
-    EXPECT_NEAR(lines[8].to.x, 1920, 1e-9);     // (1770, 930) arm to the right edge
-    EXPECT_NEAR(lines[9].to.y, 1080, 1e-9);     // and to the top edge
+    EXPECT_NEAR(lines[2].from.x, 0, 1e-9);  // (150, 150) arm to the left edge
+    EXPECT_NEAR(lines[3].from.y, 0, 1e-9);  // and to the bottom edge
+    EXPECT_NEAR(lines[8].to.x, 1920, 1e-9); // (1770, 930) arm to the right edge
+    EXPECT_NEAR(lines[9].to.y, 1080, 1e-9); // and to the top edge
 }
 
 TEST(CrosshairView, BrightnessIsTheGreyLevelWhateverThePattern) {

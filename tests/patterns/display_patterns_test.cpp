@@ -1,4 +1,4 @@
-// Part 5.6 through a recording graphics: motion blur, pixel grid, line pairs and
+// Display test patterns through a recording graphics: motion blur, pixel grid, line pairs and
 // the ISO resolution chart.
 
 #include "recording.h"
@@ -12,7 +12,8 @@ using Kind = DrawCall::Kind;
 
 TEST(MotionBlur, ScaledBackgroundAndTheSquareAtItsPosition) {
     for (double x : {0.0, 1720.0}) {
-        const auto calls = drawPattern(PatternType::motionBlur, {.brightness = 0.3, .motionBlurX = x});
+        const auto calls =
+            drawPattern(PatternType::motionBlur, {.brightness = 0.3, .motionBlurX = x});
         ASSERT_EQ(calls.size(), 2u);
         EXPECT_EQ(calls[0].rect, (Rect{0, 0, 1920, 1080}));
         expectRgb(calls[0].color, 0.03, 0.03, 0.03);
@@ -61,7 +62,8 @@ TEST(IsoResolution, ChartGeometryOnAFullHdView) {
     EXPECT_EQ(calls[k].rect, (Rect{0, 0, 1920, 1080}));
     expectRgb(calls[k++].color, 0.5, 0.5, 0.5);
 
-    auto expectStar = [&](const DrawCall& call, Point centre, double radius, size_t wedges, double level) {
+    auto expectStar = [&](const DrawCall& call, Point centre, double radius, size_t wedges,
+                          double level) {
         EXPECT_EQ(call.kind, Kind::FillPath);
         expectRgb(call.color, level, level, level);
         const auto& e = call.path.elements();

@@ -1,4 +1,4 @@
-// Part 5.5 through a recording graphics: grid, safe area, circle hatch, focus star,
+// Geometry patterns through a recording graphics: grid, safe area, circle hatch, focus star,
 // VFX markers and checkerboard.
 
 #include "patterns/pattern_drawing.h"
@@ -40,7 +40,8 @@ TEST_P(GridLines, EveryHundredPointsFromTheOriginNoneOnTheFarEdges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, GridLines,
-                         ::testing::Values(GridCase{1920, 1080, 20, 11}, GridCase{2000, 1000, 20, 10},
+                         ::testing::Values(GridCase{1920, 1080, 20, 11},
+                                           GridCase{2000, 1000, 20, 10},
                                            GridCase{3840, 2160, 39, 22}, GridCase{100.5, 99, 2, 1},
                                            GridCase{0, 0, 0, 0}));
 

@@ -58,8 +58,10 @@ protected:
         const fs::path out = scratch / "stdout", err = scratch / "stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         std::vector<std::string> all{KELVARO_CARD};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -116,9 +118,9 @@ TEST_F(KelvaroCard, ListsTheTwentyOneTitlesOneALine) {
 TEST_F(KelvaroCard, HelpDescribesTheOptions) {
     const Result r = run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--pattern", "--size", "--brightness", "--frame", "--markers",
-                               "--marker-brightness", "--marker-thickness", "--marker-scale", "--output",
-                               "--list"})
+    for (const char* option :
+         {"--pattern", "--size", "--brightness", "--frame", "--markers", "--marker-brightness",
+          "--marker-thickness", "--marker-scale", "--output", "--list"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -148,7 +150,8 @@ TEST_F(KelvaroCard, FrameAdvancesTheMotionTest) {
     EXPECT_EQ(start.pixel(0, 300), qRgb(255, 255, 255));
     EXPECT_EQ(start.pixel(200, 300), qRgb(26, 26, 26));
     // 54 ticks: 810 would overrun the 1000-point view, so the square turns at 800.
-    const QImage turned = render({"--pattern", "Motion Blur Test", "--size", "1000x600", "--frame", "54"});
+    const QImage turned =
+        render({"--pattern", "Motion Blur Test", "--size", "1000x600", "--frame", "54"});
     EXPECT_EQ(turned.pixel(799, 300), qRgb(26, 26, 26));
     EXPECT_EQ(turned.pixel(800, 300), qRgb(255, 255, 255));
     EXPECT_EQ(turned.pixel(999, 300), qRgb(255, 255, 255));
@@ -157,16 +160,18 @@ TEST_F(KelvaroCard, FrameAdvancesTheMotionTest) {
 }
 
 TEST_F(KelvaroCard, MarkersDrawOverThePatternWithTheirDefaults) {
-    const QImage plain = render({"--pattern", "Dark Grey", "--size", "1920x1080", "--marker-thickness", "40"});
+    const QImage plain =
+        render({"--pattern", "Dark Grey", "--size", "1920x1080", "--marker-thickness", "40"});
     EXPECT_EQ(plain.pixel(960, 540), qRgb(77, 77, 77));
     const QImage marked = render({"--pattern", "Dark Grey", "--size", "1920x1080", "--markers"});
     EXPECT_EQ(marked.pixel(960, 540), qRgb(219, 219, 219)); // white at 0.8 over 0.3 grey
     EXPECT_EQ(marked.pixel(1035, 540), qRgb(219, 219, 219));
-    EXPECT_EQ(marked.pixel(1045, 540), qRgb(77, 77, 77));  // arm ends at 1040
+    EXPECT_EQ(marked.pixel(1045, 540), qRgb(77, 77, 77));   // arm ends at 1040
     EXPECT_EQ(marked.pixel(960, 547), qRgb(219, 219, 219)); // 12 points thick
     EXPECT_EQ(marked.pixel(1000, 547), qRgb(77, 77, 77));
-    const QImage styled = render({"--pattern", "Dark Grey", "--size", "1920x1080", "--markers",
-                                  "--marker-brightness", "0", "--marker-thickness", "40", "--marker-scale", "3"});
+    const QImage styled =
+        render({"--pattern", "Dark Grey", "--size", "1920x1080", "--markers", "--marker-brightness",
+                "0", "--marker-thickness", "40", "--marker-scale", "3"});
     EXPECT_EQ(styled.pixel(960, 540), qRgb(15, 15, 15));
     EXPECT_EQ(styled.pixel(1190, 555), qRgb(15, 15, 15));
     EXPECT_EQ(styled.pixel(1210, 540), qRgb(77, 77, 77));
@@ -214,14 +219,17 @@ INSTANTIATE_TEST_SUITE_P(
     BadInputs, KelvaroCardRefuses,
     ::testing::Values(
         BadInput{"unknown title", {"--pattern", "Purple", "--size", "64x36", "--output", "OUT"}},
-        BadInput{"title in the wrong case", {"--pattern", "pluge", "--size", "64x36", "--output", "OUT"}},
+        BadInput{"title in the wrong case",
+                 {"--pattern", "pluge", "--size", "64x36", "--output", "OUT"}},
         BadInput{"zero width", sized("0x36")}, BadInput{"zero height", sized("64x0")},
         BadInput{"negative", sized("-64x36")}, BadInput{"unparsable", sized("big")},
         BadInput{"no height", sized("64x")}, BadInput{"fractional", sized("64.5x36")},
         BadInput{"too wide", sized("16385x36")}, BadInput{"too high", sized("64x16385")},
-        BadInput{"dim", card({"--brightness", "9.9"})}, BadInput{"bright", card({"--brightness", "101"})},
+        BadInput{"dim", card({"--brightness", "9.9"})},
+        BadInput{"bright", card({"--brightness", "101"})},
         BadInput{"brightness not a number", card({"--brightness", "half"})},
-        BadInput{"negative frame", card({"--frame", "-1"})}, BadInput{"fractional frame", card({"--frame", "1.5"})},
+        BadInput{"negative frame", card({"--frame", "-1"})},
+        BadInput{"fractional frame", card({"--frame", "1.5"})},
         BadInput{"frame too far", card({"--frame", "1000001"})},
         BadInput{"marker brightness", card({"--marker-brightness", "1.1"})},
         BadInput{"marker thickness", card({"--marker-thickness", "1"})},
@@ -231,7 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"no output", {"--pattern", "PLUGE", "--size", "64x36"}},
         BadInput{"no pattern", {"--size", "64x36", "--output", "OUT"}},
         BadInput{"no size", {"--pattern", "PLUGE", "--output", "OUT"}},
-        BadInput{"output in a missing folder", {"--pattern", "PLUGE", "--size", "64x36", "--output", "/nonexistent-kelvaro/card.png"}}),
+        BadInput{"output in a missing folder",
+                 {"--pattern", "PLUGE", "--size", "64x36", "--output",
+                  "/nonexistent-kelvaro/card.png"}}),
     [](const auto& info) {
         std::string name;
         for (char ch : std::string(info.param.why))

@@ -1,4 +1,4 @@
-// Part 5.3: the pattern view's state, the patternType setter and the 60 Hz motion
+// The pattern view's state, the patternType setter and the 60 Hz motion
 // animation, in virtual time.
 
 #include "patterns/pattern_view.h"

@@ -13,6 +13,14 @@
 #include <cmath>
 #include <functional>
 
+#if __has_include(<QWidget>)
+#include "desktop/qt_application.h"
+
+#include <QPaintEvent>
+#include <QWidget>
+#define KELVARO_HAVE_WIDGETS 1
+#endif
+
 namespace kelvaro::desktop {
 namespace {
 
@@ -25,14 +33,16 @@ QImage paint(int w, int h, const Draw& draw, QColor background = Qt::black,
     image.fill(background);
     QPainter painter(&image);
     QtGraphics graphics(painter, h, raster);
-    EXPECT_EQ(graphics.drawsDirectly(), raster == QtGraphics::Raster::Automatic &&
-                                            format != QImage::Format_ARGB32);
+    EXPECT_EQ(graphics.drawsDirectly(),
+              raster == QtGraphics::Raster::Automatic && format != QImage::Format_ARGB32);
     draw(graphics);
     return image;
 }
 
 // The pixel holding the view point (x + 0.5, y + 0.5), y up.
-QRgb at(const QImage& image, int x, int yUp) { return image.pixel(x, image.height() - 1 - yUp); }
+QRgb at(const QImage& image, int x, int yUp) {
+    return image.pixel(x, image.height() - 1 - yUp);
+}
 
 Path polygon(std::initializer_list<Point> points) {
     Path p;
@@ -49,13 +59,17 @@ Path polygon(std::initializer_list<Point> points) {
 }
 
 TEST(QtGraphics, OriginIsBottomLeft) {
-    const QImage image = paint(3, 3, [](Graphics& g) { g.fillRect({0, 0, 1, 1}, Color::rgb(1, 0, 0)); });
+    const QImage image = paint(3, 3, [](Graphics& g) {
+        g.fillRect({0, 0, 1, 1}, Color::rgb(1, 0, 0));
+    });
     EXPECT_EQ(image.pixel(0, 2), qRgb(255, 0, 0));
     EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 0));
 }
 
 TEST(QtGraphics, FractionalRectanglesCoverPartOfAPixel) {
-    const QImage image = paint(4, 2, [](Graphics& g) { g.fillRect({0.5, 0, 1, 1.25}, Color::withWhite(1)); });
+    const QImage image = paint(4, 2, [](Graphics& g) {
+        g.fillRect({0.5, 0, 1, 1.25}, Color::withWhite(1));
+    });
     // Bottom row: half of pixels 0 and 1; top row a quarter of that.
     EXPECT_EQ(at(image, 0, 0), qRgb(128, 128, 128));
     EXPECT_EQ(at(image, 1, 0), qRgb(128, 128, 128));
@@ -64,7 +78,9 @@ TEST(QtGraphics, FractionalRectanglesCoverPartOfAPixel) {
 }
 
 TEST(QtGraphics, ColoursRoundToEightBits) {
-    const QImage image = paint(1, 1, [](Graphics& g) { g.fillRect({0, 0, 1, 1}, Color::rgb(0.3, 0.02, 0.7)); });
+    const QImage image = paint(1, 1, [](Graphics& g) {
+        g.fillRect({0, 0, 1, 1}, Color::rgb(0.3, 0.02, 0.7));
+    });
     EXPECT_EQ(image.pixel(0, 0), qRgb(77, 5, 179));
 }
 
@@ -106,8 +122,10 @@ TEST(QtGraphics, CirclesAreCoveredByTheirArea) {
     });
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 50; ++x) {
-            EXPECT_NEAR(qRed(at(disc, x, y)), 255 * ringCoverage(x, y, cx, cy, 0, 20.3), 3) << x << "," << y;
-            EXPECT_NEAR(qRed(at(ring, x, y)), 255 * ringCoverage(x, y, cx, cy, 13.75, 16.25), 3) << x << "," << y;
+            EXPECT_NEAR(qRed(at(disc, x, y)), 255 * ringCoverage(x, y, cx, cy, 0, 20.3), 3)
+                << x << "," << y;
+            EXPECT_NEAR(qRed(at(ring, x, y)), 255 * ringCoverage(x, y, cx, cy, 13.75, 16.25), 3)
+                << x << "," << y;
         }
 }
 
@@ -203,7 +221,8 @@ TEST(QtGraphics, StrokedCircleIsARing) {
 
 TEST(QtGraphics, GradientsInterpolateEachComponentBetweenEvenStops) {
     const QImage horizontal = paint(300, 2, [](Graphics& g) {
-        g.fillLinearGradient({0, 0, 300, 2}, {Color::rgb(1, 0, 0), Color::rgb(0, 1, 0), Color::rgb(0, 0, 1)}, 0);
+        g.fillLinearGradient({0, 0, 300, 2},
+                             {Color::rgb(1, 0, 0), Color::rgb(0, 1, 0), Color::rgb(0, 0, 1)}, 0);
     });
     EXPECT_EQ(at(horizontal, 0, 0), qRgb(254, 1, 0));
     EXPECT_EQ(at(horizontal, 75, 0), qRgb(127, 128, 0)); // t = 75.5 / 300
@@ -212,7 +231,8 @@ TEST(QtGraphics, GradientsInterpolateEachComponentBetweenEvenStops) {
         g.fillLinearGradient({0, 0, 2, 256}, {Color::withWhite(0), Color::withWhite(1)}, 90);
     });
     for (int y : {0, 100, 255})
-        EXPECT_EQ(qRed(at(vertical, 1, y)), static_cast<int>(std::lround((y + 0.5) / 256 * 255))) << y;
+        EXPECT_EQ(qRed(at(vertical, 1, y)), static_cast<int>(std::lround((y + 0.5) / 256 * 255)))
+            << y;
 }
 
 TEST(QtGraphics, TilesRepeatFromTheViewsBottomLeftCorner) {
@@ -222,11 +242,14 @@ TEST(QtGraphics, TilesRepeatFromTheViewsBottomLeftCorner) {
     tile.fill({0, 1, 1, 1}, Color::rgb(0, 0, 1));
     tile.fill({1, 1, 1, 1}, Color::withWhite(1));
     for (int h : {6, 7}) {
-        const QImage image = paint(5, h, [&](Graphics& g) { g.fillRectWithTile({0, 0, 5, double(h)}, tile.image()); });
+        const QImage image = paint(5, h, [&](Graphics& g) {
+            g.fillRectWithTile({0, 0, 5, double(h)}, tile.image());
+        });
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < 5; ++x) {
                 const Color& c = tile.image().at(x % 2, y % 2);
-                EXPECT_EQ(at(image, x, y), qRgb(int(c.red * 255), int(c.green * 255), int(c.blue * 255)))
+                EXPECT_EQ(at(image, x, y),
+                          qRgb(int(c.red * 255), int(c.green * 255), int(c.blue * 255)))
                     << x << "," << y << " of height " << h;
             }
     }
@@ -245,7 +268,8 @@ TEST(QtGraphics, KeepsInsideThePaintersClipAndFollowsItsTranslation) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) {
             const bool inside = x >= 2 && x < 6 && y >= 3 && y < 7;
-            EXPECT_EQ(image.pixel(x, y), inside ? qRgb(255, 255, 255) : qRgb(0, 0, 0)) << x << "," << y;
+            EXPECT_EQ(image.pixel(x, y), inside ? qRgb(255, 255, 255) : qRgb(0, 0, 0))
+                << x << "," << y;
         }
 }
 
@@ -277,8 +301,45 @@ TEST(QtGraphics, OtherPaintersFallBackToQPainter) {
     QtGraphics translucent(painter, 10);
     EXPECT_FALSE(translucent.drawsDirectly());
     painter.end();
-    paint(4, 4, [](Graphics&) {}, Qt::black, QtGraphics::Raster::Automatic, QImage::Format_ARGB32);
+    paint(
+        4, 4, [](Graphics&) {}, Qt::black, QtGraphics::Raster::Automatic, QImage::Format_ARGB32);
 }
+
+#ifdef KELVARO_HAVE_WIDGETS
+// A widget painting itself through QtGraphics, as the desktop backend's views do.
+class Canvas : public QWidget {
+public:
+    using QWidget::QWidget;
+    bool direct = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QtGraphics graphics(painter, height());
+        direct = graphics.drawsDirectly();
+        graphics.drawBatched([&](Graphics& g) {
+            g.fillRect({0, 0, double(width()), double(height())}, Color::rgb(1, 0, 0));
+            g.fillRect({10, 10, 20, 20}, Color::rgb(0, 0, 1));
+        });
+    }
+};
+
+TEST(QtGraphics, PaintsWidgetsStraightIntoTheirBackingStoreEachAtItsPlace) {
+    testing::qtApplication();
+    Canvas parent;
+    parent.resize(200, 100);
+    auto* child = new Canvas(&parent);
+    child->setGeometry(50, 20, 100, 60); // its bottom edge at y = 80 from the top
+    const QImage image = parent.grab().toImage();
+    EXPECT_TRUE(parent.direct);
+    EXPECT_TRUE(child->direct);
+    EXPECT_EQ(image.pixel(5, 95), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(15, 85), qRgb(0, 0, 255)); // the parent's square, bottom left
+    EXPECT_EQ(image.pixel(65, 60), qRgb(0, 0, 255)); // the child's, at its own bottom left
+    EXPECT_EQ(image.pixel(55, 45), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(85, 60), qRgb(255, 0, 0));
+}
+#endif
 
 } // namespace
 } // namespace kelvaro::desktop

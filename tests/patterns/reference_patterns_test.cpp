@@ -1,5 +1,5 @@
-// Part 5.4 through a recording graphics: solid, SMPTE 100 % and 70 % bars, PLUGE,
-// grey ramp and colour gradient.
+// Reference and tone patterns through a recording graphics: solid, SMPTE 100 % and 70 % bars,
+// PLUGE, grey ramp and colour gradient.
 
 #include "recording.h"
 
@@ -30,7 +30,8 @@ TEST(SolidPattern, DropsTheColoursOwnAlpha) {
 TEST(SmpteBars, SevenFullHeightBarsEndingAtTheRightEdge) {
     const auto calls = drawPattern(PatternType::smpte);
     ASSERT_EQ(calls.size(), 7u);
-    const double colours[7][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0}, {1, 0, 1}, {1, 0, 0}, {0, 0, 1}};
+    const double colours[7][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0},
+                                  {1, 0, 1}, {1, 0, 0}, {0, 0, 1}};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(calls[i].kind, Kind::FillRect);
         expectRectNear(calls[i].rect, {i * 1920.0 / 7, 0, 274.2857142857143, 1080});
@@ -67,12 +68,9 @@ TEST(Smpte70Bars, BottomBandInOrderWithPlugeStrips) {
         Rect rect;
     };
     const Block blocks[7] = {
-        {0, 0.15, 0.3, {0, 0, 1.25 * b, 270}},
-        {1, 1, 1, {1.25 * b, 0, b, 270}},
-        {0.15, 0, 0.3, {2.25 * b, 0, b, 270}},
-        {0, 0, 0, {891.43, 0, 1028.57, 270}},
-        {0.02, 0.02, 0.02, {1179.43, 0, 82.29, 270}},
-        {0, 0, 0, {1261.71, 0, 82.29, 270}},
+        {0, 0.15, 0.3, {0, 0, 1.25 * b, 270}},        {1, 1, 1, {1.25 * b, 0, b, 270}},
+        {0.15, 0, 0.3, {2.25 * b, 0, b, 270}},        {0, 0, 0, {891.43, 0, 1028.57, 270}},
+        {0.02, 0.02, 0.02, {1179.43, 0, 82.29, 270}}, {0, 0, 0, {1261.71, 0, 82.29, 270}},
         {0.08, 0.08, 0.08, {1344.0, 0, 82.29, 270}},
     };
     for (int i = 0; i < 7; ++i) {
@@ -122,7 +120,8 @@ TEST(ColorGradient, SevenScaledNamedStopsFromRedToRed) {
     EXPECT_EQ(calls[0].kind, Kind::Gradient);
     EXPECT_EQ(calls[0].rect, (Rect{0, 0, 1920, 1080}));
     EXPECT_EQ(calls[0].angle, 0.0);
-    const double named[7][3] = {{1, 0, 0}, {1, 0.5, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0.5, 0, 0.5}, {1, 0, 0}};
+    const double named[7][3] = {{1, 0, 0}, {1, 0.5, 0},   {1, 1, 0}, {0, 1, 0},
+                                {0, 0, 1}, {0.5, 0, 0.5}, {1, 0, 0}};
     ASSERT_EQ(calls[0].stops.size(), 7u);
     for (int i = 0; i < 7; ++i)
         expectRgb(calls[0].stops[i], named[i][0] * 0.5, named[i][1] * 0.5, named[i][2] * 0.5);

@@ -94,12 +94,16 @@ double numberInRange(const std::string& option, const std::string& text, double 
 
 void parseSize(const std::string& text, Options& options) {
     const size_t x = text.find_first_of("xX");
-    const auto w = x == std::string::npos ? std::nullopt : parseWhole(std::string_view(text).substr(0, x));
-    const auto h = x == std::string::npos ? std::nullopt : parseWhole(std::string_view(text).substr(x + 1));
+    const auto w =
+        x == std::string::npos ? std::nullopt : parseWhole(std::string_view(text).substr(0, x));
+    const auto h =
+        x == std::string::npos ? std::nullopt : parseWhole(std::string_view(text).substr(x + 1));
     if (!w || !h)
-        throw Failure{"--size must be WIDTHxHEIGHT in whole points, such as 1920x1080, not \"" + text + "\""};
+        throw Failure{"--size must be WIDTHxHEIGHT in whole points, such as 1920x1080, not \"" +
+                      text + "\""};
     if (*w < 1 || *h < 1 || *w > kMaxSide || *h > kMaxSide)
-        throw Failure{"--size must be from 1 to " + std::to_string(kMaxSide) + " points a side, not " + text};
+        throw Failure{"--size must be from 1 to " + std::to_string(kMaxSide) +
+                      " points a side, not " + text};
     options.width = static_cast<int>(*w);
     options.height = static_cast<int>(*h);
 }
@@ -149,8 +153,8 @@ Command parseArguments(int argc, char** argv, Options& options) {
             const std::string text = value();
             const auto n = parseWhole(text);
             if (!n || *n < 0 || *n > kMaxFrame)
-                throw Failure{"--frame must be a whole number from 0 to " + std::to_string(kMaxFrame) +
-                              ", not \"" + text + "\""};
+                throw Failure{"--frame must be a whole number from 0 to " +
+                              std::to_string(kMaxFrame) + ", not \"" + text + "\""};
             options.frame = *n;
         } else if (arg == "--markers") {
             noValue();
@@ -183,7 +187,8 @@ Command parseArguments(int argc, char** argv, Options& options) {
 // controller selects it, then advanced by the given number of animation ticks.
 QImage renderCard(const Options& options, const kelvaro::PatternChoice& choice) {
     kelvaro::headless::VirtualRunLoop runLoop;
-    const kelvaro::Rect frame{0, 0, static_cast<double>(options.width), static_cast<double>(options.height)};
+    const kelvaro::Rect frame{0, 0, static_cast<double>(options.width),
+                              static_cast<double>(options.height)};
     auto patternView = std::make_shared<kelvaro::PatternView>(frame, runLoop);
     auto crosshairView = std::make_shared<kelvaro::CrosshairView>(frame);
     crosshairView->setHidden(!options.markers);
@@ -197,7 +202,8 @@ QImage renderCard(const Options& options, const kelvaro::PatternChoice& choice) 
     crosshairView->markerThickness = options.markerThickness;
     crosshairView->markerScale = options.markerScale;
     if (options.frame > 0)
-        runLoop.advance(static_cast<double>(options.frame) * kelvaro::PatternView::kAnimationInterval);
+        runLoop.advance(static_cast<double>(options.frame) *
+                        kelvaro::PatternView::kAnimationInterval);
     return kelvaro::desktop::renderView(*patternView, options.width, options.height);
 }
 
@@ -233,7 +239,8 @@ int run(int argc, char** argv) {
     if (!image.save(&file, "PNG")) {
         const std::string reason = file.errorString().toStdString();
         file.cancelWriting();
-        throw Failure{"cannot write " + options.output + ": " + (reason.empty() ? "PNG encoding failed" : reason)};
+        throw Failure{"cannot write " + options.output + ": " +
+                      (reason.empty() ? "PNG encoding failed" : reason)};
     }
     if (!file.commit())
         throw Failure{"cannot write " + options.output + ": " + file.errorString().toStdString()};

@@ -99,7 +99,8 @@ void flatten(const Path& path, Map map, double deviceScale, std::vector<Polygon>
             oval.reserve(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i) {
                 const double a = 2 * std::numbers::pi * i / n;
-                oval.push_back(map({r.midX() + out * rx * std::cos(a), r.midY() + out * ry * std::sin(a)}));
+                oval.push_back(
+                    map({r.midX() + out * rx * std::cos(a), r.midY() + out * ry * std::sin(a)}));
             }
             subpaths.push_back(std::move(oval));
             closed.push_back(true);
@@ -180,13 +181,17 @@ int wrap(double v, int n) {
     return static_cast<int>(((i % n) + n) % n);
 }
 
-bool isWholePixel(double v) { return v == std::floor(v); }
+bool isWholePixel(double v) {
+    return v == std::floor(v);
+}
 
 bool isAxisAlignedRect(const Polygon& p) {
     if (p.size() != 4)
         return false;
-    const bool horizontalFirst = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
-    const bool verticalFirst = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+    const bool horizontalFirst =
+        p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+    const bool verticalFirst =
+        p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
     return horizontalFirst || verticalFirst;
 }
 
@@ -243,7 +248,7 @@ struct QtGraphics::Direct {
         // t at a device pixel's centre: a * (x + 0.5) + b * (y + 0.5) + c.
         double a, b, c;
         std::vector<Color> stops;
-        int first = 0;                      // the first column of columnColors
+        int first = 0;                           // the first column of columnColors
         std::vector<std::uint32_t> columnColors; // when each column has one colour
         bool opaque = true;
         std::uint32_t colorAt(double t) const {
@@ -255,8 +260,9 @@ struct QtGraphics::Direct {
         Box rect;
         TileImage tile;
         int first = 0;
-        std::vector<int> column;                     // the tile column under each device column
-        std::vector<std::vector<std::uint32_t>> rows; // each tile row across the columns, made on use
+        std::vector<int> column; // the tile column under each device column
+        std::vector<std::vector<std::uint32_t>>
+            rows; // each tile row across the columns, made on use
         std::vector<char> rowOpaque;
     };
     using Op = std::variant<FillOp, PathOp, UnionOp, WholeRectsOp, GradientOp, TileOp>;
@@ -287,8 +293,10 @@ struct QtGraphics::Direct {
         for (const PixelRect& c : clips) {
             const int ix0 = std::max(static_cast<int>(std::floor(std::max(r.x0, -1.0))), c.x0);
             const int ix1 = std::min(static_cast<int>(std::ceil(std::min(r.x1, 1e9))), c.x1);
-            const int iy0 = std::max({static_cast<int>(std::floor(std::max(r.y0, -1.0))), c.y0, rowStart});
-            const int iy1 = std::min({static_cast<int>(std::ceil(std::min(r.y1, 1e9))), c.y1, rowEnd});
+            const int iy0 =
+                std::max({static_cast<int>(std::floor(std::max(r.y0, -1.0))), c.y0, rowStart});
+            const int iy1 =
+                std::min({static_cast<int>(std::ceil(std::min(r.y1, 1e9))), c.y1, rowEnd});
             if (ix0 >= ix1 || iy0 >= iy1)
                 continue;
             auto columnCoverage = [&](int i) {
@@ -390,8 +398,13 @@ struct QtGraphics::Direct {
             const int lastRow = c.y1 - 1;
             if (batching)
                 op.sweeps[i].run(
-                    scratch, y1, [&](int y, int x, unsigned coverage) { raster::blendPixel(row(y) + x, op.color, coverage); },
-                    [&](int y, int x, int n, unsigned coverage) { raster::blendRun(row(y) + x, n, op.color, coverage); });
+                    scratch, y1,
+                    [&](int y, int x, unsigned coverage) {
+                        raster::blendPixel(row(y) + x, op.color, coverage);
+                    },
+                    [&](int y, int x, int n, unsigned coverage) {
+                        raster::blendRun(row(y) + x, n, op.color, coverage);
+                    });
             else
                 op.sweeps[i].run(
                     scratch, y1,
@@ -399,14 +412,17 @@ struct QtGraphics::Direct {
                         __builtin_prefetch(row(std::min(y + kPrefetchRows, lastRow)) + x, 1);
                         raster::blendPixel(row(y) + x, op.color, coverage);
                     },
-                    [&](int y, int x, int n, unsigned coverage) { raster::blendRun(row(y) + x, n, op.color, coverage); });
+                    [&](int y, int x, int n, unsigned coverage) {
+                        raster::blendRun(row(y) + x, n, op.color, coverage);
+                    });
         }
     }
 
     void paint(GradientOp& op, int y0, int y1) {
         if (!op.columnColors.empty()) {
             rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
-                blendSpan(row(y) + x, op.columnColors.data() + (x - op.first), n, coverage, op.opaque);
+                blendSpan(row(y) + x, op.columnColors.data() + (x - op.first), n, coverage,
+                          op.opaque);
             });
         } else if (op.a == 0) {
             rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
@@ -415,7 +431,8 @@ struct QtGraphics::Direct {
         } else {
             rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
                 for (int i = 0; i < n; ++i)
-                    raster::blendRun(row(y) + x + i, 1, op.colorAt(op.a * (x + i + 0.5) + op.b * (y + 0.5) + op.c),
+                    raster::blendRun(row(y) + x + i, 1,
+                                     op.colorAt(op.a * (x + i + 0.5) + op.b * (y + 0.5) + op.c),
                                      coverage);
             });
         }
@@ -449,8 +466,10 @@ struct QtGraphics::Direct {
             bottom = std::max(bottom, c.y1);
         }
         // About 512 KB of pixels a band, well inside the L2 cache.
-        const int band = ops.size() == 1 ? std::max(1, bottom - top)
-                                         : std::clamp(static_cast<int>((512 << 10) / (4 * std::max(width, 1))), 8, 512);
+        const int band =
+            ops.size() == 1
+                ? std::max(1, bottom - top)
+                : std::clamp(static_cast<int>((512 << 10) / (4 * std::max(width, 1))), 8, 512);
         for (int y0 = top; y0 < bottom; y0 += band) {
             const int y1 = std::min(bottom, y0 + band);
             for (Op& op : ops)
@@ -524,8 +543,9 @@ void QtGraphics::drawBatched(const std::function<void(Graphics&)>& draw) {
 
 void QtGraphics::fillRect(const Rect& rect, const Color& color) {
     if (direct_) {
-        direct_->add(Direct::FillOp{direct_->deviceRect(rect),
-                                    raster::premultiplied(color.red, color.green, color.blue, color.alpha)});
+        direct_->add(
+            Direct::FillOp{direct_->deviceRect(rect),
+                           raster::premultiplied(color.red, color.green, color.blue, color.alpha)});
         return;
     }
     painter_.save();
@@ -595,8 +615,10 @@ void QtGraphics::fillPath(const Path& path, const Color& color) {
         auto& d = *direct_;
         std::vector<Polygon> polygons;
         std::vector<bool> closed;
-        flatten(path, [&d](Point p) { return d.map(p); }, d.scale, polygons, closed);
-        d.addPolygons(polygons, raster::premultiplied(color.red, color.green, color.blue, color.alpha));
+        flatten(
+            path, [&d](Point p) { return d.map(p); }, d.scale, polygons, closed);
+        d.addPolygons(polygons,
+                      raster::premultiplied(color.red, color.green, color.blue, color.alpha));
         return;
     }
     painter_.save();
@@ -610,10 +632,12 @@ void QtGraphics::strokePath(const Path& path, const Color& color, double lineWid
         auto& d = *direct_;
         std::vector<Polygon> polygons, outline;
         std::vector<bool> closed;
-        flatten(path, [&d](Point p) { return d.map(p); }, d.scale, polygons, closed);
+        flatten(
+            path, [&d](Point p) { return d.map(p); }, d.scale, polygons, closed);
         // A zero width is the thinnest line the device can show, one pixel.
         raster::strokeOutline(polygons, closed, lineWidth > 0 ? lineWidth * d.scale : 1.0, outline);
-        d.addPolygons(outline, raster::premultiplied(color.red, color.green, color.blue, color.alpha));
+        d.addPolygons(outline,
+                      raster::premultiplied(color.red, color.green, color.blue, color.alpha));
         return;
     }
     // QPainter blends each line of a path of lines on its own, so where lines cross
@@ -647,11 +671,14 @@ void QtGraphics::fillLinearGradient(const Rect& rect, const std::vector<Color>& 
         // ((x - dx) / scale, height - (y - dy) / scale).
         op.a = length > 0 ? d.x / g.scale / length : 0;
         op.b = length > 0 ? -d.y / g.scale / length : 0;
-        op.c = length > 0 ? (-g.dx / g.scale * d.x + (g.height + g.dy / g.scale) * d.y - start) / length : 0;
+        op.c = length > 0
+                   ? (-g.dx / g.scale * d.x + (g.height + g.dy / g.scale) * d.y - start) / length
+                   : 0;
         if (op.b == 0) {
             // Each column one colour: work the row out once.
             op.first = std::max(0, static_cast<int>(std::floor(std::max(op.rect.x0, -1.0))));
-            const int end = std::min(g.width, static_cast<int>(std::ceil(std::min(op.rect.x1, 1e9))));
+            const int end =
+                std::min(g.width, static_cast<int>(std::ceil(std::min(op.rect.x1, 1e9))));
             if (end <= op.first)
                 return;
             op.columnColors.resize(static_cast<size_t>(end - op.first));
@@ -696,7 +723,8 @@ void QtGraphics::fillRectWithTile(const Rect& rect, const TileImage& tile) {
         // view's origin, its row 0 at the bottom.
         op.column.resize(static_cast<size_t>(end - op.first));
         for (int x = op.first; x < end; ++x)
-            op.column[static_cast<size_t>(x - op.first)] = wrap((x + 0.5 - g.dx) / g.scale, tile.width);
+            op.column[static_cast<size_t>(x - op.first)] =
+                wrap((x + 0.5 - g.dx) / g.scale, tile.width);
         op.rows.resize(static_cast<size_t>(tile.height));
         op.rowOpaque.assign(static_cast<size_t>(tile.height), 1);
         g.add(std::move(op));
@@ -711,7 +739,8 @@ void QtGraphics::fillRectWithTile(const Rect& rect, const TileImage& tile) {
     brush.setTransform(QTransform::fromTranslate(0, height_));
     painter_.save();
     painter_.setRenderHint(QPainter::Antialiasing);
-    painter_.fillRect(QRectF(rect.x, height_ - rect.y - rect.height, rect.width, rect.height), brush);
+    painter_.fillRect(QRectF(rect.x, height_ - rect.y - rect.height, rect.width, rect.height),
+                      brush);
     painter_.restore();
 }
 

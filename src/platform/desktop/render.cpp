@@ -26,9 +26,9 @@ void drawAt(View& view, QPainter& painter, double deviceHeight, Point origin) {
         const Rect f = child->frame();
         painter.save();
         // Subviews are clipped to their superview too.
-        painter.setClipRect(QRectF(origin.x, deviceHeight - origin.y - bounds.height,
-                                   bounds.width, bounds.height),
-                            Qt::IntersectClip);
+        painter.setClipRect(
+            QRectF(origin.x, deviceHeight - origin.y - bounds.height, bounds.width, bounds.height),
+            Qt::IntersectClip);
         drawAt(*child, painter, deviceHeight, {origin.x + f.x, origin.y + f.y});
         painter.restore();
     }

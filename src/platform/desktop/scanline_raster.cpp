@@ -13,7 +13,9 @@ std::uint32_t channel(double v, double alpha) {
     return static_cast<std::uint32_t>(std::lround(c * 255.0));
 }
 
-double cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
+double cross(Vec a, Vec b) {
+    return a.x * b.y - a.y * b.x;
+}
 
 double signedArea(const Polygon& p) {
     double sum = 0;
@@ -36,7 +38,8 @@ std::uint32_t premultiplied(double red, double green, double blue, double alpha)
            (channel(green, a) << 8) | channel(blue, a);
 }
 
-void blendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, unsigned coverage, bool srcOpaque) {
+void blendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, unsigned coverage,
+               bool srcOpaque) {
     if (coverage >= 255 && srcOpaque) {
         std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(std::uint32_t));
         return;
@@ -107,7 +110,8 @@ bool strokeConvexLoop(const Polygon& pts, double half, std::vector<Polygon>& out
         }
         // The inner side always meets at the corner of the two inner offset lines.
         if (!mitred && !mitreVector(n1, n2, half, m)) {
-            const double k = half * half / std::max(1e-12, half * half + (n1.x * n2.x + n1.y * n2.y));
+            const double k =
+                half * half / std::max(1e-12, half * half + (n1.x * n2.x + n1.y * n2.y));
             m = {(n1.x + n2.x) * k, (n1.y + n2.y) * k};
         }
         inner.push_back({p.x - m.x, p.y - m.y});
@@ -252,7 +256,8 @@ void EdgeSweep::addEdge(Vec a, Vec b) {
 
 void EdgeSweep::start() {
     started_ = true;
-    std::sort(edges_.begin(), edges_.end(), [](const Edge& l, const Edge& r) { return l.y0 < r.y0; });
+    std::sort(edges_.begin(), edges_.end(),
+              [](const Edge& l, const Edge& r) { return l.y0 < r.y0; });
     if (!edges_.empty())
         row_ = std::max(clip_.y0, static_cast<int>(edges_.front().y0));
 }

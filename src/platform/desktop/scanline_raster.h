@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -101,7 +102,8 @@ inline void blendPixel(std::uint32_t* p, std::uint32_t color, unsigned coverage)
         const std::uint32_t d = *p;
         std::uint32_t rb = (color & 0x00ff00ffu) * coverage + (d & 0x00ff00ffu) * keep;
         rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
-        std::uint32_t ag = ((color >> 8) & 0x00ff00ffu) * coverage + ((d >> 8) & 0x00ff00ffu) * keep;
+        std::uint32_t ag =
+            ((color >> 8) & 0x00ff00ffu) * coverage + ((d >> 8) & 0x00ff00ffu) * keep;
         ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
         *p = ag | rb;
         return;
@@ -111,7 +113,8 @@ inline void blendPixel(std::uint32_t* p, std::uint32_t color, unsigned coverage)
 }
 
 // Paints n pixels of per-pixel premultiplied colours at one coverage, source-over.
-void blendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, unsigned coverage, bool srcOpaque);
+void blendSpan(std::uint32_t* dst, const std::uint32_t* src, int n, unsigned coverage,
+               bool srcOpaque);
 
 // A closed polyline in device pixels.
 using Polygon = std::vector<Vec>;
@@ -207,8 +210,7 @@ public:
     RectUnionSweep(const std::vector<Box>& boxes, PixelRect clip);
     bool done() const { return row_ >= clip_.y1 || (next_ >= boxes_.size() && active_.empty()); }
     // Sweeps up to rowEnd, calling span(y, x, length, coverage 1 to 255).
-    template <class SpanFn>
-    void run(int rowEnd, SpanFn&& span);
+    template <class SpanFn> void run(int rowEnd, SpanFn&& span);
 
 private:
     void accumulateRow(int row);
@@ -305,8 +307,7 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
     }
 }
 
-template <class SpanFn>
-void RectUnionSweep::run(int rowEnd, SpanFn&& span) {
+template <class SpanFn> void RectUnionSweep::run(int rowEnd, SpanFn&& span) {
     rowEnd = std::min(rowEnd, clip_.y1);
     while (row_ < rowEnd && !done()) {
         const int row = row_;
