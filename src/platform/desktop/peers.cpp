@@ -415,9 +415,11 @@ protected:
         QPainter painter(this);
         QtGraphics graphics(painter, height());
         const QRect r = event->rect();
-        model_->draw(graphics, {static_cast<double>(r.x()),
-                                static_cast<double>(height() - (r.y() + r.height())),
-                                static_cast<double>(r.width()), static_cast<double>(r.height())});
+        const Rect dirty{static_cast<double>(r.x()),
+                         static_cast<double>(height() - (r.y() + r.height())),
+                         static_cast<double>(r.width()), static_cast<double>(r.height())};
+        // One batch a paint: the raster then paints the calls band by band.
+        graphics.drawBatched([&](Graphics& batch) { model_->draw(batch, dirty); });
     }
 };
 
