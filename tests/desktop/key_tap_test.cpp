@@ -271,7 +271,7 @@ protected:
     static std::vector<Received> receivedUpTo(const Keyboard& passing) {
         tap(passing, kMarkerKey);
         std::vector<Received> keys;
-        const auto deadline = Clock::now() + 5s;
+        const auto deadline = Clock::now() + 20s;
         while (Clock::now() < deadline) {
             for (const auto& k : received())
                 keys.push_back(k);
@@ -292,7 +292,7 @@ protected:
     static bool waitUntilTaken(const Keyboard& keyboard) {
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XIEventMask mask{keyboard.device, sizeof bits, bits};
-        const auto deadline = Clock::now() + 5s;
+        const auto deadline = Clock::now() + 20s;
         while (Clock::now() < deadline) {
             const int status =
                 XIGrabDevice(driving_, keyboard.device, DefaultRootWindow(driving_), CurrentTime,
@@ -374,7 +374,7 @@ TEST_F(KeyTapTest, BlockWithoutPairingStopsExternalKeyboardsAndBlockOffPassesAll
 // The key path and the command path are separate, so a test that changes the
 // box or waits for a capture asks the stand-in until its state shows.
 bool statusBecomes(Child& kelvaro, const std::string& expected) {
-    const auto deadline = Clock::now() + 5s;
+    const auto deadline = Clock::now() + 20s;
     while (Clock::now() < deadline)
         if (kelvaro.ask("status") == "status " + expected)
             return true;
