@@ -3,57 +3,24 @@
 
 #include "platform/desktop/x_client.h"
 
+#include "platform/desktop/x_errors.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <X11/Xlib.h>
 
-#include <map>
-#include <mutex>
 
 namespace kelvaro::desktop {
 
-namespace {
-
-// Xlib has one error handler per process; the errors of our connections are
-// recorded, everyone else's go to whatever handler was there before.
-std::mutex errorsLock;
-std::map<::Display*, int>& firstErrors() {
-    static std::map<::Display*, int> errors;
-    return errors;
-}
-XErrorHandler previousHandler = nullptr;
-
-int recordError(::Display* display, XErrorEvent* event) {
-    {
-        std::lock_guard lock(errorsLock);
-        auto found = firstErrors().find(display);
-        if (found != firstErrors().end()) {
-            if (found->second == 0)
-                found->second = event->error_code;
-            return 0;
-        }
-    }
-    return previousHandler ? previousHandler(display, event) : 0;
-}
-
-void installErrorHandler() {
-    static std::once_flag once;
-    std::call_once(once, [] { previousHandler = XSetErrorHandler(recordError); });
-}
-
-} // namespace
+namespace {} // namespace
 
 XClient::XClient() : alive_(std::make_shared<bool>(true)) {
-    installErrorHandler();
     display_ = XOpenDisplay(nullptr);
     if (!display_)
         return;
-    {
-        std::lock_guard lock(errorsLock);
-        firstErrors()[display_] = 0;
-    }
+    trackXErrors(display_);
     if (QCoreApplication::instance()) {
         notifier_ =
             std::make_unique<QSocketNotifier>(ConnectionNumber(display_), QSocketNotifier::Read);
@@ -67,9 +34,8 @@ XClient::~XClient() {
     notifier_.reset();
     if (!display_)
         return;
+    untrackXErrors(display_);
     XCloseDisplay(display_);
-    std::lock_guard lock(errorsLock);
-    firstErrors().erase(display_);
 }
 
 void XClient::setEventHandler(std::function<void(_XEvent&)> handler) {
@@ -106,14 +72,10 @@ int XClient::checked(const std::function<void()>& requests) {
     if (!display_)
         return BadImplementation;
     XSync(display_, False);
-    {
-        std::lock_guard lock(errorsLock);
-        firstErrors()[display_] = 0;
-    }
+    takeXError(display_);
     requests();
     XSync(display_, False);
-    std::lock_guard lock(errorsLock);
-    return std::exchange(firstErrors()[display_], 0);
+    return takeXError(display_);
 }
 
 void XClient::dispatchQueuedLater() {
