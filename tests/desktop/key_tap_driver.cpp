@@ -7,7 +7,8 @@
 //                         -> "block <0|1>" (the box's state afterwards)
 //   pair                  clicks "Pair Keyboard" -> "pairing <0|1>"
 //   status                -> "status <pairing status text>"
-//   stall <ms>            keeps the main thread busy that long -> "stalled"
+//   stall <ms>            "stalling", then keeps the main thread busy that
+//                         long -> "stalled"
 // It prints "ready" once launched. The first argument, when given, is the
 // tap's answer time-out in milliseconds.
 
@@ -46,6 +47,7 @@ void run(AppDelegate& app, const std::string& command) {
     } else if (command == "status") {
         answer("status " + app.dongleStatusLabel->stringValue());
     } else if (command.rfind("stall ", 0) == 0) {
+        answer("stalling");
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(command.substr(6))));
         answer("stalled");
     } else {

@@ -455,7 +455,9 @@ TEST_F(KeyTapTest, KillingTheTappingProcessGivesTheKeyboardsBackAtOnce) {
 TEST_F(KeyTapTest, AMainThreadThatStopsAnsweringLosesTheKeyboardsUntilItAnswersAgain) {
     auto kelvaro = launch(300);
     ASSERT_EQ(kelvaro->ask("block on"), "block 1");
-    kelvaro->send("stall 2000");
+    // Keys typed before the stall begins are decided normally, so wait for it. A
+    // long stall keeps the keyboards free for the whole of a slow machine's typing.
+    ASSERT_EQ(kelvaro->ask("stall 6000"), "stalling");
     // Waiting keys pass once the time-out is over, then the keyboards are free.
     tap(receiver_, A);
     tap(bluetooth_, Z);
@@ -464,7 +466,8 @@ TEST_F(KeyTapTest, AMainThreadThatStopsAnsweringLosesTheKeyboardsUntilItAnswersA
 
     // Once the main thread answers again the block holds again.
     std::vector<Received> seen;
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    const auto deadline = Clock::now() + 20s;
+    while (Clock::now() < deadline) {
         tap(receiver_, S);
         seen = receivedUpTo(builtIn_);
         if (seen.empty())
