@@ -11,12 +11,6 @@ namespace {
 
 constexpr const char* kVersion = "8.4";
 
-// "EnableColorCorrection": a boolean; absent or of another type counts as true.
-bool colorCorrectionEnabled(const Preferences& defaults) {
-    const PropertyValue* v = defaults.find(keys::EnableColorCorrection);
-    return !(v && v->isBool()) || v->asBool();
-}
-
 std::shared_ptr<TextField> makeLabel(const std::string& text, double x, double y, double w) {
     auto label = TextField::labelWithString(text);
     label->setFrame({x, y, w, 20});

@@ -2,6 +2,8 @@
 
 // The keys of the preference store that the main window reads and writes.
 
+#include "platform/preferences.h"
+
 namespace kelvaro::keys {
 
 inline constexpr const char* CursorTimeout = "CursorTimeout";
@@ -19,3 +21,13 @@ inline constexpr const char* CustomGamma = "CustomGamma";
 inline constexpr const char* CustomBright = "CustomBright";
 
 } // namespace kelvaro::keys
+
+namespace kelvaro {
+
+// "EnableColorCorrection": a boolean; absent or of another type counts as true.
+inline bool colorCorrectionEnabled(const Preferences& defaults) {
+    const PropertyValue* v = defaults.find(keys::EnableColorCorrection);
+    return !(v && v->isBool()) || v->asBool();
+}
+
+} // namespace kelvaro

@@ -39,9 +39,7 @@ void AppDelegate::displayReconfigurationCallback(DisplayID, std::uint32_t, void*
     if (!userInfo)
         return;
     auto* self = static_cast<AppDelegate*>(userInfo);
-    const PropertyValue* enabled = self->platform_.defaults.find(keys::EnableColorCorrection);
-    const bool correctionEnabled = !(enabled && enabled->isBool()) || enabled->asBool();
-    if (correctionEnabled && self->initLabel)
+    if (colorCorrectionEnabled(self->platform_.defaults) && self->initLabel)
         self->platform_.runLoop.async([self] { self->initLabel->setHidden(false); });
     self->platform_.runLoop.asyncAfter(kReapplyDelay, [self] {
         self->applyColorCorrection();
