@@ -18,8 +18,6 @@
 #include <X11/extensions/XTest.h>
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +27,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "desktop/x_keyboards.h"
+#include "desktop/xvfb.h"
 
 namespace {
 
@@ -111,30 +112,6 @@ void BM_KeyThroughTap(benchmark::State& state) {
 BENCHMARK(BM_KeyWithoutTap)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyThroughTap)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
-pid_t startServer() {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t server = fork();
-    if (server == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen",
-               "0", "640x480x24", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty())
-        return -1;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return server;
-}
-
 bool setUpKeyboardAndWindow() {
     driving = XOpenDisplay(nullptr);
     recording = XOpenDisplay(nullptr);
@@ -146,51 +123,23 @@ bool setUpKeyboardAndWindow() {
     XIQueryVersion(driving, &major, &minor);
     XIQueryVersion(recording, &major, &minor);
 
-    char name[] = "Bench Keyboard";
-    XIAddMasterInfo add{XIAddMaster, name, True, True};
-    XIChangeHierarchy(driving, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1);
-    XSync(driving, False);
-    int master = 0, device = 0, count = 0;
-    XIDeviceInfo* devices = XIQueryDevice(driving, XIAllDevices, &count);
-    for (int i = 0; i < count; ++i) {
-        if (std::string(devices[i].name) == "Bench Keyboard keyboard")
-            master = devices[i].deviceid;
-        if (std::string(devices[i].name) == "Bench Keyboard XTEST keyboard")
-            device = devices[i].deviceid;
-    }
-    XIFreeDeviceInfo(devices);
-    keyboard = XOpenDevice(driving, device);
-    if (!master || !keyboard)
+    const auto added = kelvaro::desktop::testing::addKeyboard(driving, "Bench Keyboard");
+    keyboard = added.opened;
+    if (!keyboard)
         return false;
-
-    const Window window =
-        XCreateSimpleWindow(recording, DefaultRootWindow(recording), 0, 0, 100, 100, 0, 0, 0);
-    XSelectInput(recording, window, StructureNotifyMask);
-    XMapWindow(recording, window);
-    for (XEvent e;;) {
-        XNextEvent(recording, &e);
-        if (e.type == MapNotify)
-            break;
-    }
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_KeyPress);
-    XISetMask(bits, XI_KeyRelease);
-    XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
-    XISelectEvents(recording, window, &mask, 1);
-    XSetInputFocus(recording, window, RevertToParent, CurrentTime);
-    XISetFocus(recording, master, window, CurrentTime);
-    XSync(recording, False);
+    kelvaro::desktop::testing::openRecordingWindow(recording, {added.master});
     return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const pid_t server = startServer();
-    if (server < 0) {
+    kelvaro::desktop::testing::Xvfb server("640x480x24");
+    if (!server.running()) {
         std::cerr << "bench_key_tap_x11: Xvfb did not start" << std::endl;
         return 1;
     }
+    setenv("DISPLAY", server.display().c_str(), 1);
     int status = 1;
     if (setUpKeyboardAndWindow()) {
         QCoreApplication application(argc, argv);
@@ -204,7 +153,5 @@ int main(int argc, char** argv) {
         status = application.exec();
         measuring.join();
     }
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     return status;
 }

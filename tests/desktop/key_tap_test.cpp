@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
@@ -27,6 +26,9 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "desktop/x_keyboards.h"
+#include "desktop/xvfb.h"
 
 namespace {
 
@@ -127,11 +129,7 @@ std::string describe(const std::vector<Received>& keys) {
     return text;
 }
 
-struct Keyboard {
-    int master = 0; // its master keyboard
-    int device = 0; // the XTEST device that types
-    XDevice* opened = nullptr;
-};
+using kelvaro::desktop::testing::Keyboard;
 
 constexpr int kMarkerKey = 65; // space, typed only to mark the end of a run
 
@@ -140,24 +138,9 @@ constexpr int kMarkerKey = 65; // space, typed only to mark the end of a run
 class KeyTapTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        server_ = fork();
-        if (server_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp",
-                   "-screen", "0", "640x480x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        displayName_ = ":" + number;
+        server_ = new kelvaro::desktop::testing::Xvfb("640x480x24");
+        ASSERT_TRUE(server_->running()) << "Xvfb did not start";
+        displayName_ = server_->display();
 
         driving_ = XOpenDisplay(displayName_.c_str());
         recording_ = XOpenDisplay(displayName_.c_str());
@@ -172,26 +155,9 @@ protected:
         builtIn_ = addKeyboard("AT Translated Set 2", std::nullopt);
         receiver_ = addKeyboard("Logitech USB Receiver", std::pair{0x046du, 0xc52bu});
         bluetooth_ = addKeyboard("Keychron K2", std::pair{0x05acu, 0x024fu});
-
         // The recording client: one window holding the focus of every keyboard.
-        window_ =
-            XCreateSimpleWindow(recording_, DefaultRootWindow(recording_), 0, 0, 200, 200, 0, 0, 0);
-        XSelectInput(recording_, window_, StructureNotifyMask);
-        XMapWindow(recording_, window_);
-        for (XEvent e;;) {
-            XNextEvent(recording_, &e);
-            if (e.type == MapNotify)
-                break;
-        }
-        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(bits, XI_KeyPress);
-        XISetMask(bits, XI_KeyRelease);
-        XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
-        XISelectEvents(recording_, window_, &mask, 1);
-        XSetInputFocus(recording_, window_, RevertToParent, CurrentTime);
-        for (const Keyboard* k : {&builtIn_, &receiver_, &bluetooth_})
-            XISetFocus(recording_, k->master, window_, CurrentTime);
-        XSync(recording_, False);
+        window_ = kelvaro::desktop::testing::openRecordingWindow(
+            recording_, {builtIn_.master, receiver_.master, bluetooth_.master});
     }
 
     static void TearDownTestSuite() {
@@ -199,39 +165,16 @@ protected:
             XCloseDisplay(driving_);
         if (recording_)
             XCloseDisplay(recording_);
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
+        delete server_;
+        server_ = nullptr;
     }
 
     void SetUp() override { received(); }
 
     static Keyboard addKeyboard(const std::string& name,
                                 std::optional<std::pair<std::uint32_t, std::uint32_t>> ids) {
-        XIAddMasterInfo add{XIAddMaster, const_cast<char*>(name.c_str()), True, True};
-        XIChangeHierarchy(driving_, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1);
-        XSync(driving_, False);
-        Keyboard keyboard;
-        int count = 0;
-        XIDeviceInfo* devices = XIQueryDevice(driving_, XIAllDevices, &count);
-        for (int i = 0; i < count; ++i) {
-            if (devices[i].name == name + " keyboard")
-                keyboard.master = devices[i].deviceid;
-            if (devices[i].name == name + " XTEST keyboard")
-                keyboard.device = devices[i].deviceid;
-        }
-        XIFreeDeviceInfo(devices);
-        EXPECT_TRUE(keyboard.master && keyboard.device) << name;
-        if (ids) {
-            const std::uint32_t values[2] = {ids->first, ids->second};
-            const Atom property = XInternAtom(driving_, "Device Product ID", False);
-            XIChangeProperty(driving_, keyboard.device, property, XA_INTEGER, 32, PropModeReplace,
-                             reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(values)),
-                             2);
-        }
-        keyboard.opened = XOpenDevice(driving_, keyboard.device);
-        XSync(driving_, False);
+        const Keyboard keyboard = kelvaro::desktop::testing::addKeyboard(driving_, name, ids);
+        EXPECT_TRUE(keyboard.opened) << name;
         return keyboard;
     }
 
@@ -288,16 +231,22 @@ protected:
         return keys;
     }
 
-    // Waits until the tap holds the keyboard: a grab of our own is refused then.
-    static bool waitUntilTaken(const Keyboard& keyboard) {
+    // A grab of one keyboard device, as a key remapper would take it.
+    static int grabAsAnotherProgram(const Keyboard& keyboard) {
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XIEventMask mask{keyboard.device, sizeof bits, bits};
+        const int status =
+            XIGrabDevice(driving_, keyboard.device, DefaultRootWindow(driving_), CurrentTime, None,
+                         XIGrabModeAsync, XIGrabModeAsync, False, &mask);
+        XSync(driving_, False);
+        return status;
+    }
+
+    // Waits until the tap holds the keyboard: a grab of our own is refused then.
+    static bool waitUntilTaken(const Keyboard& keyboard) {
         const auto deadline = Clock::now() + 20s;
         while (Clock::now() < deadline) {
-            const int status =
-                XIGrabDevice(driving_, keyboard.device, DefaultRootWindow(driving_), CurrentTime,
-                             None, XIGrabModeAsync, XIGrabModeAsync, False, &mask);
-            if (status == AlreadyGrabbed)
+            if (grabAsAnotherProgram(keyboard) == AlreadyGrabbed)
                 return true;
             XIUngrabDevice(driving_, keyboard.device, CurrentTime);
             XSync(driving_, False);
@@ -314,7 +263,7 @@ protected:
         return child;
     }
 
-    static inline pid_t server_ = -1;
+    static inline kelvaro::desktop::testing::Xvfb* server_ = nullptr;
     static inline std::string displayName_;
     static inline Display* driving_ = nullptr;
     static inline Display* recording_ = nullptr;
@@ -477,7 +426,7 @@ TEST_F(KeyTapTest, AMainThreadThatStopsAnsweringLosesTheKeyboardsUntilItAnswersA
     EXPECT_TRUE(seen.empty()) << "the receiver was never blocked again";
 }
 
-TEST_F(KeyTapTest, AKeyboardGrabOfAnotherClientRefusesTheTapAndAKeyboardAddedLaterIsBlocked) {
+TEST_F(KeyTapTest, KeyboardsHeldByOthersOrPluggedInLaterAreTakenAndNoneIsLetGo) {
     auto kelvaro = launch();
     // A password prompt holds the keyboard: no tap, the box goes back off.
     ASSERT_EQ(XGrabKeyboard(recording_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime),
@@ -486,13 +435,23 @@ TEST_F(KeyTapTest, AKeyboardGrabOfAnotherClientRefusesTheTapAndAKeyboardAddedLat
     EXPECT_EQ(kelvaro->ask("block on"), "block 0");
     XUngrabKeyboard(recording_, CurrentTime);
     XSync(recording_, False);
-    ASSERT_EQ(kelvaro->ask("block on"), "block 1");
 
+    // Another program holding one keyboard device by itself does not stop the
+    // tap, which takes that keyboard once the program lets go.
+    ASSERT_EQ(grabAsAnotherProgram(bluetooth_), GrabSuccess);
+    ASSERT_EQ(kelvaro->ask("block on"), "block 1");
+    XIUngrabDevice(driving_, bluetooth_.device, CurrentTime);
+    XSync(driving_, False);
+    ASSERT_TRUE(waitUntilTaken(bluetooth_));
+
+    // A keyboard plugged in later is taken, and the others stay taken.
     static Keyboard added = addKeyboard("Dell KB216 Wired Keyboard", std::pair{0x413cu, 0x2113u});
     XISetFocus(recording_, added.master, window_, CurrentTime);
     XSync(recording_, False);
     ASSERT_TRUE(waitUntilTaken(added));
     tap(added, A);
+    tap(receiver_, S);
+    tap(bluetooth_, Z);
     EXPECT_EQ(receivedUpTo(builtIn_), taps({}));
 }
 

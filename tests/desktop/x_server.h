@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "desktop/xvfb.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
@@ -28,18 +30,18 @@ extern char** environ;
 
 namespace kelvaro::desktop::testing {
 
-// Starts Xvfb on a free display (-noreset, so the server outlives its clients)
-// and points DISPLAY at it; stops it again on destruction.
+// A private Xvfb with DISPLAY pointed at it while it runs.
 class XServer {
 public:
-    explicit XServer(const std::string& screen = "1920x1080x24");
-    ~XServer();
-    bool running() const { return pid_ > 0 && !display_.empty(); }
-    const std::string& display() const { return display_; }
+    explicit XServer(const std::string& screen = "1920x1080x24") : server_(screen) {
+        if (server_.running())
+            setenv("DISPLAY", server_.display().c_str(), 1);
+    }
+    bool running() const { return server_.running(); }
+    const std::string& display() const { return server_.display(); }
 
 private:
-    pid_t pid_ = -1;
-    std::string display_;
+    Xvfb server_;
 };
 
 struct Ramps {
@@ -80,38 +82,6 @@ inline pid_t spawn(const std::vector<std::string>& command, posix_spawn_file_act
 }
 
 } // namespace detail
-
-inline XServer::XServer(const std::string& screen) {
-    int ends[2];
-    if (pipe(ends) != 0)
-        return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0, 0);
-    pid_ = detail::spawn(
-        {"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", screen},
-        &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    char c = 0;
-    std::string number;
-    while (read(ends[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(ends[0]);
-    if (pid_ > 0 && !number.empty()) {
-        display_ = ":" + number;
-        setenv("DISPLAY", display_.c_str(), 1);
-    }
-}
-
-inline XServer::~XServer() {
-    if (pid_ <= 0)
-        return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-}
 
 inline OtherClient::OtherClient() : display_(XOpenDisplay(nullptr)) {}
 

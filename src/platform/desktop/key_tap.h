@@ -11,10 +11,12 @@
 // repeats are not tapped (the re-typed key repeats by itself). A keyboard with
 // keys held is taken only once they are all up, and let go only once they are
 // all up, so no application is left with a key that never comes up. Keyboards
-// added later are taken at once. When the main thread leaves a key unanswered
-// for answerTimeout, the tap thread passes every waiting key and lets every
-// keyboard go; it takes them again once the main thread answers. When the
-// process dies, the server ends its grabs.
+// added later are taken at once, and the ones already taken stay so; one that
+// another client grabs at that moment is taken about a second after it lets
+// go. When the main thread leaves a key unanswered for answerTimeout, the tap
+// thread passes every waiting key and lets every keyboard go; it takes them
+// again once the main thread answers. When the process dies, the server ends
+// its grabs.
 // "Trusted" means: an X server with XInput 2.2 and XTEST. The tap cannot be
 // created while another client holds a keyboard grab (a password prompt, a
 // screen locker, another tap).
