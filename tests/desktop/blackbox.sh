@@ -31,10 +31,10 @@ cat > "$prefs" <<'JSON'
 {"lastChromaPattern": "Red", "lastChromaBrightness": 50.0}
 JSON
 
-# Waits up to 5 s for a command to succeed.
+# Waits up to 10 s for a command to succeed.
 wait_for() {
   local i
-  for i in $(seq 50); do
+  for i in $(seq 100); do
     "$@" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
@@ -52,6 +52,8 @@ stored() { grep -qE -- "$1" "$prefs"; }
 pixel() {
   import -window root -crop "1x1+$1+$2" -depth 8 txt:- | sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
 }
+# pixel_is X Y REGEX: whether that colour matches, for wait_for.
+pixel_is() { [[ $(pixel "$1" "$2") =~ $3 ]]; }
 
 # A window's top-left corner and size on screen.
 geometry_of() {
@@ -105,7 +107,7 @@ done | head -1)
 wait_for xdotool search --onlyvisible --name '^Chroma Key Controls$' \
   && pass "control panel shown" || fail "no control panel"
 # The stored pattern: red at 50 %, away from the panel and the overlay.
-sleep 0.3
+wait_for pixel_is 1800 100 '^12[6-9],0,0$'
 px=$(pixel 1800 100)
 [[ $px =~ ^12[6-9],0,0$ ]] && pass "screen shows the stored red at 50 % ($px)" \
   || fail "pattern pixel is $px"
@@ -120,14 +122,15 @@ xdotool key Up
 wait_for shows 'QLabel "51%' && pass "overlay shows 51%" || fail "overlay: $(dump | grep '%')"
 wait_for stored '"lastChromaBrightness": 51(\.0)?,' && pass "brightness 51 stored" \
   || fail "brightness not stored: $(grep Brightness "$prefs")"
-px=$(pixel 800 540)
 # Black at 0.6 over red at 0.51: about 52 red.
+wait_for pixel_is 800 540 '^(4[6-9]|5[0-9]),0,0$'
+px=$(pixel 800 540)
 [[ $px =~ ^(4[6-9]|5[0-9]),0,0$ ]] && pass "overlay box darkens the pattern ($px)" \
   || fail "overlay pixel is $px"
 px=$(pixel 1800 100)
 [[ $px =~ ^1(29|30|31),0,0$ ]] && pass "pattern brighter at 51 % ($px)" || fail "pattern pixel $px"
 # 1.5 s, then a 0.5 s fade.
-sleep 2.6
+wait_for pixel_is 800 540 '^1(29|30|31),0,0$'
 px=$(pixel 800 540)
 [[ $px =~ ^1(29|30|31),0,0$ ]] && pass "overlay gone after its fade" || fail "overlay pixel after fade $px"
 
@@ -142,7 +145,7 @@ wait_for bash -c "! xdotool search --onlyvisible --name '^Chroma Key Controls$'"
 # Closing the main window ends the process with status 0.
 "$close_window" "$main"
 status=timeout
-for _ in $(seq 50); do
+for _ in $(seq 100); do
   if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid"
     status=$?

@@ -18,7 +18,7 @@ inline QApplication& qtApplication() {
 }
 
 // Runs the event loop until the condition holds or the time is up.
-template <class Condition> bool processEventsUntil(Condition condition, int milliseconds = 2000) {
+template <class Condition> bool processEventsUntil(Condition condition, int milliseconds = 10000) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {

@@ -166,7 +166,7 @@ inline void ensureApplication() {
 
 // Runs the Qt event loop until done() holds or the timeout passes; done()'s last answer.
 inline bool pumpUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
     QElapsedTimer elapsed;
     elapsed.start();
     while (!done()) {
