@@ -413,17 +413,13 @@ TEST_F(KeyTapTest, AMainThreadThatStopsAnsweringLosesTheKeyboardsUntilItAnswersA
     EXPECT_EQ(receivedUpTo(receiver_), taps({A, Z}));
     EXPECT_EQ(kelvaro->readLine(), "stalled");
 
-    // Once the main thread answers again the block holds again.
-    std::vector<Received> seen;
-    const auto deadline = Clock::now() + 20s;
-    while (Clock::now() < deadline) {
-        tap(receiver_, S);
-        seen = receivedUpTo(builtIn_);
-        if (seen.empty())
-            break;
-        EXPECT_EQ(seen, taps({S}));
-    }
-    EXPECT_TRUE(seen.empty()) << "the receiver was never blocked again";
+    // Once the main thread answers again the block holds again. The keyboards
+    // are taken back while nothing is typed: a key released in the instant its
+    // keyboard changes hands may lose its release (see key_tap.h).
+    ASSERT_TRUE(waitUntilTaken(receiver_));
+    ASSERT_TRUE(waitUntilTaken(builtIn_));
+    tap(receiver_, S);
+    EXPECT_EQ(receivedUpTo(builtIn_), taps({}));
 }
 
 TEST_F(KeyTapTest, KeyboardsHeldByOthersOrPluggedInLaterAreTakenAndNoneIsLetGo) {

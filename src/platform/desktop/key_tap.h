@@ -10,7 +10,10 @@
 // follows its press when the press passed, and is dropped when it did not; key
 // repeats are not tapped (the re-typed key repeats by itself). A keyboard with
 // keys held is taken only once they are all up, and let go only once they are
-// all up, so no application is left with a key that never comes up. Keyboards
+// all up, so no application is left with a key that never comes up; the keys
+// are read from the server with the keyboard frozen, so the answer is exact,
+// but a key event in the instant of that look (about one round trip to the
+// server) is lost when the keyboard changes hands after it. Keyboards
 // added later are taken at once, and the ones already taken stay so; one that
 // another client grabs at that moment is taken about a second after it lets
 // go. When the main thread leaves a key unanswered for answerTimeout, the tap
