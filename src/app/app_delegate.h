@@ -16,7 +16,7 @@ namespace kelvaro {
 class ChromaKeyWindowController;
 
 class AppDelegate {
-  public:
+public:
     explicit AppDelegate(Platform& platform);
     ~AppDelegate();
     AppDelegate(const AppDelegate&) = delete;
@@ -106,7 +106,7 @@ class AppDelegate {
 
     Platform& platform() { return platform_; }
 
-  private:
+private:
     void buildMainWindow();
     void startWarmUp();
 

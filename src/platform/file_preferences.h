@@ -22,7 +22,7 @@
 namespace kelvaro {
 
 class FilePreferences : public MemoryPreferences {
-  public:
+public:
     using ErrorSink = std::function<void(const std::string&)>;
 
     // Without a run loop every change is written at once.
@@ -41,7 +41,7 @@ class FilePreferences : public MemoryPreferences {
     // Successful writes of the file so far.
     int writeCount() const { return writes_; }
 
-  private:
+private:
     void load();
     void changed();
     void report(const std::string& line);

@@ -13,7 +13,7 @@
 namespace kelvaro {
 
 class Preferences {
-  public:
+public:
     virtual ~Preferences() = default;
 
     // The stored value, or null when the key is absent. The pointer is valid
@@ -37,14 +37,14 @@ class Preferences {
 
 // A store held in memory only.
 class MemoryPreferences : public Preferences {
-  public:
+public:
     const PropertyValue* find(const std::string& key) const override;
     void setObject(const std::string& key, PropertyValue value) override;
     void removeObjectForKey(const std::string& key) override;
 
     const PropertyDictionary& values() const { return values_; }
 
-  protected:
+protected:
     PropertyDictionary values_;
 };
 

@@ -9,7 +9,7 @@
 namespace kelvaro {
 
 class Timer {
-  public:
+public:
     virtual ~Timer() = default;
     // Stops the timer; the run loop lets go of it. Safe to call from its own block.
     virtual void invalidate() = 0;
@@ -17,7 +17,7 @@ class Timer {
 };
 
 class RunLoop {
-  public:
+public:
     virtual ~RunLoop() = default;
 
     // Seconds on a monotonic clock.

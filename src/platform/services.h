@@ -24,7 +24,7 @@ using DisplayReconfigurationCallback = void (*)(DisplayID display, std::uint32_t
                                                 void* userInfo);
 
 class Display {
-  public:
+public:
     virtual ~Display() = default;
     virtual DisplayID mainDisplayID() const = 0;
     // For each channel a component v in 0..1 is mapped to min + (max - min) * v^gamma.
@@ -44,7 +44,7 @@ constexpr int kEventSourceStateCombined = 0;
 constexpr int kEventTypeMouseMoved = 5;
 
 class Pointer {
-  public:
+public:
     virtual ~Pointer() = default;
     virtual double secondsSinceLastEventType(int sourceState, int eventType) const = 0;
     // Hides the pointer until the mouse next moves; the platform shows it again itself.
@@ -60,7 +60,7 @@ struct Screen {
 };
 
 class Screens {
-  public:
+public:
     virtual ~Screens() = default;
     virtual std::optional<Screen> mainScreen() const = 0;
 };
@@ -90,12 +90,12 @@ struct TapProxy;
 using TapCallback = KeyEvent* (*)(TapProxy* proxy, int type, KeyEvent* event, void* userInfo);
 
 class EventTap {
-  public:
+public:
     virtual ~EventTap() = default;
 };
 
 class KeyTap {
-  public:
+public:
     virtual ~KeyTap() = default;
     // Whether this process may tap key events; with prompt, the platform asks
     // the user for the permission when it is missing.
@@ -114,7 +114,7 @@ class KeyTap {
 using HidRemovalCallback = void (*)(void* context, int result, void* sender, void* device);
 
 class HidManager {
-  public:
+public:
     virtual ~HidManager() = default;
     virtual void setDeviceMatching(const std::map<std::string, int>& matching) = 0;
     virtual void registerDeviceRemovalCallback(HidRemovalCallback callback, void* context) = 0;
@@ -123,7 +123,7 @@ class HidManager {
 };
 
 class Hid {
-  public:
+public:
     virtual ~Hid() = default;
     // Null when no manager can be created.
     virtual std::shared_ptr<HidManager> createManager() = 0;
@@ -132,7 +132,7 @@ class Hid {
 // ---- workspace, login item, processes, standard output ----
 
 class Workspace {
-  public:
+public:
     virtual ~Workspace() = default;
     // Called on the main thread after each wake from sleep.
     virtual void addWakeObserver(std::function<void()> observer) = 0;
@@ -152,7 +152,7 @@ struct PlatformVersion {
 };
 
 class LoginItems {
-  public:
+public:
     virtual ~LoginItems() = default;
     virtual PlatformVersion operatingSystemVersion() const = 0;
     // Register or unregister the application itself; the error's description on failure.
@@ -165,7 +165,7 @@ class LoginItems {
 };
 
 class ProcessRunner {
-  public:
+public:
     virtual ~ProcessRunner() = default;
     // Runs the program directly (no shell), waits for it, and returns everything
     // it wrote to standard output; nothing when it could not be started.
@@ -174,7 +174,7 @@ class ProcessRunner {
 };
 
 class StandardOutput {
-  public:
+public:
     virtual ~StandardOutput() = default;
     virtual void writeLine(const std::string& line) = 0;
 };

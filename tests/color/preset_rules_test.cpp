@@ -55,9 +55,10 @@ TEST(PresetRules, StoredShapeIsAllOrNothing) {
         SCOPED_TRACE(c.what);
         const auto table = customPresetTable(&c.stored);
         ASSERT_EQ(table.has_value(), c.readable);
-        if (table)
+        if (table) {
             EXPECT_EQ(customPresetValue(*table), c.stored)
                 << "a readable value is written back whole";
+        }
     }
     EXPECT_FALSE(customPresetTable(nullptr));
 }

@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class FilePreferencesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("kelvaro-prefs-" + std::to_string(::getpid()) + "-" +

@@ -7,9 +7,9 @@
 // must exist before it is constructed.
 
 #include "platform/desktop/application.h"
-#include "platform/desktop/standard_output.h"
 #include "platform/desktop/run_loop.h"
 #include "platform/desktop/screens.h"
+#include "platform/desktop/standard_output.h"
 #include "platform/file_preferences.h"
 #include "platform/platform.h"
 

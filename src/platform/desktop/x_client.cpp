@@ -11,7 +11,6 @@
 
 #include <X11/Xlib.h>
 
-
 namespace kelvaro::desktop {
 
 namespace {} // namespace

@@ -23,7 +23,7 @@ struct TileImage {
 };
 
 class Graphics {
-  public:
+public:
     virtual ~Graphics() = default;
 
     virtual void fillRect(const Rect& rect, const Color& color) = 0;

@@ -10,7 +10,7 @@
 namespace kelvaro {
 
 class Path {
-  public:
+public:
     enum class Op { Move, Line, Close, Rect, Oval };
     struct Element {
         Op op;
@@ -34,7 +34,7 @@ class Path {
     const std::vector<Element>& elements() const { return elements_; }
     bool empty() const { return elements_.empty(); }
 
-  private:
+private:
     std::vector<Element> elements_;
 };
 

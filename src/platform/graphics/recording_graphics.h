@@ -21,7 +21,7 @@ struct DrawCall {
 };
 
 class RecordingGraphics : public Graphics {
-  public:
+public:
     void fillRect(const Rect& rect, const Color& color) override {
         calls.push_back({DrawCall::Kind::FillRect, rect, {}, color, 0, {}, 0, {}});
     }

@@ -14,7 +14,7 @@
 namespace kelvaro::headless {
 
 class HeadlessApplication : public Application, public WindowServer {
-  public:
+public:
     explicit HeadlessApplication(VirtualRunLoop& runLoop) : runLoop_(runLoop) {}
 
     // Application
@@ -64,7 +64,7 @@ class HeadlessApplication : public Application, public WindowServer {
     // Windows on screen, back to front.
     std::vector<std::shared_ptr<Window>> onScreen;
 
-  private:
+private:
     VirtualRunLoop& runLoop_;
     std::deque<ModalAnswer> answers_;
     std::vector<KeyMonitor> monitors_;

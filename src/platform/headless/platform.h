@@ -11,7 +11,7 @@
 namespace kelvaro::headless {
 
 class HeadlessPlatform {
-  public:
+public:
     HeadlessPlatform();
     ~HeadlessPlatform();
     HeadlessPlatform(const HeadlessPlatform&) = delete;

@@ -12,7 +12,7 @@ constexpr double kTolerance = 1e-9;
 } // namespace
 
 class VirtualRunLoop::VirtualTimer : public Timer {
-  public:
+public:
     VirtualTimer(double start, double interval, bool repeats, std::uint64_t sequence,
                  std::function<void(Timer&)> block)
         : start(start), interval(interval), repeats(repeats), sequence(sequence),

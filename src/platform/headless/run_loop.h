@@ -13,7 +13,7 @@
 namespace kelvaro::headless {
 
 class VirtualRunLoop : public RunLoop {
-  public:
+public:
     double now() const override { return now_; }
     std::shared_ptr<Timer> scheduledTimer(double interval, bool repeats,
                                           std::function<void(Timer&)> block) override;
@@ -29,7 +29,7 @@ class VirtualRunLoop : public RunLoop {
     size_t validTimers() const;
     size_t pendingBlocks() const { return queue_.size() + delayed_.size(); }
 
-  private:
+private:
     class VirtualTimer;
     struct Delayed {
         double due;

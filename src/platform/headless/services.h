@@ -19,7 +19,7 @@ struct FormulaCall {
 };
 
 class HeadlessDisplay : public Display {
-  public:
+public:
     DisplayID mainDisplayID() const override { return mainDisplay; }
     int setDisplayTransferByFormula(DisplayID display, float redMin, float redMax, float redGamma,
                                     float greenMin, float greenMax, float greenGamma, float blueMin,
@@ -38,7 +38,7 @@ class HeadlessDisplay : public Display {
 };
 
 class HeadlessPointer : public Pointer {
-  public:
+public:
     explicit HeadlessPointer(const VirtualRunLoop& clock) : clock_(clock) {}
 
     double secondsSinceLastEventType(int sourceState, int eventType) const override;
@@ -58,19 +58,19 @@ class HeadlessPointer : public Pointer {
     std::vector<DisplayID> showCalls;
     std::vector<Point> warps;
 
-  private:
+private:
     const VirtualRunLoop& clock_;
     double lastMove_ = 0;
 };
 
 class HeadlessScreens : public Screens {
-  public:
+public:
     std::optional<Screen> mainScreen() const override;
     std::vector<Screen> screens{{{0, 0, 1920, 1080}, {0, 0, 1920, 1055}}};
 };
 
 class HeadlessKeyTap : public KeyTap {
-  public:
+public:
     bool isProcessTrustedWithOptions(bool prompt) override;
     std::shared_ptr<EventTap> tapCreate(int location, int placement, int options,
                                         std::uint64_t eventsOfInterest, TapCallback callback,
@@ -99,7 +99,7 @@ class HeadlessKeyTap : public KeyTap {
     std::vector<Created> created;
     std::vector<Delivered> delivered;
 
-  private:
+private:
     struct Tap : EventTap {
         TapCallback callback;
         void* userInfo;
@@ -111,7 +111,7 @@ class HeadlessKeyTap : public KeyTap {
 };
 
 class HeadlessHid : public Hid {
-  public:
+public:
     std::shared_ptr<HidManager> createManager() override;
     // A matching keyboard is unplugged: every opened manager's removal callback runs.
     void removeKeyboard();
@@ -138,7 +138,7 @@ class HeadlessHid : public Hid {
 };
 
 class HeadlessWorkspace : public Workspace {
-  public:
+public:
     void addWakeObserver(std::function<void()> observer) override {
         observers.push_back(std::move(observer));
     }
@@ -150,7 +150,7 @@ class HeadlessWorkspace : public Workspace {
 };
 
 class HeadlessLoginItems : public LoginItems {
-  public:
+public:
     PlatformVersion operatingSystemVersion() const override { return version; }
     std::optional<std::string> registerMainApp() override;
     std::optional<std::string> unregisterMainApp() override;
@@ -166,7 +166,7 @@ class HeadlessLoginItems : public LoginItems {
 };
 
 class HeadlessProcessRunner : public ProcessRunner {
-  public:
+public:
     std::optional<std::string> run(const std::string& path,
                                    const std::vector<std::string>& arguments) override;
 
@@ -175,7 +175,7 @@ class HeadlessProcessRunner : public ProcessRunner {
 };
 
 class HeadlessStandardOutput : public StandardOutput {
-  public:
+public:
     void writeLine(const std::string& line) override { lines.push_back(line); }
     std::vector<std::string> lines;
 };

@@ -12,7 +12,7 @@
 namespace kelvaro {
 
 class Application {
-  public:
+public:
     virtual ~Application() = default;
 
     virtual void activateIgnoringOtherApps(bool flag) = 0;

@@ -28,7 +28,7 @@ enum class TextAlignment { Natural, Left, Center, Right };
 // A control with a target-action pair. The action name is the selector the
 // action stands for; radio buttons group by it.
 class Control : public View {
-  public:
+public:
     using View::View;
 
     bool isEnabled() const { return enabled_; }
@@ -44,7 +44,7 @@ class Control : public View {
             action_();
     }
 
-  private:
+private:
     bool enabled_ = true;
     std::string actionName_;
     std::function<void()> action_;
@@ -60,7 +60,7 @@ struct TextRun {
 
 // A text field; as a label it is non-editable, borderless and clear.
 class TextField : public Control {
-  public:
+public:
     using Control::Control;
     Kind kind() const override { return Kind::Label; }
 
@@ -90,7 +90,7 @@ class TextField : public Control {
     const Color& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(Color color);
 
-  private:
+private:
     std::string text_;
     std::vector<TextRun> runs_;
     Font font_;
@@ -105,7 +105,7 @@ class TextField : public Control {
 enum ControlState { kOff = 0, kOn = 1 };
 
 class Button : public Control {
-  public:
+public:
     enum class Type { Push, CheckBox, Radio };
 
     Button(Type type, std::string title) : type_(type), title_(std::move(title)) {}
@@ -130,14 +130,14 @@ class Button : public Control {
     // A disabled button ignores clicks.
     void performClick();
 
-  private:
+private:
     Type type_;
     std::string title_;
     int state_ = kOff;
 };
 
 class Slider : public Control {
-  public:
+public:
     Slider(double value, double minValue, double maxValue);
     Kind kind() const override { return Kind::Slider; }
 
@@ -149,14 +149,14 @@ class Slider : public Control {
     // A move by the user: the value changes, then the action is sent.
     void setDoubleValueFromUser(double value);
 
-  private:
+private:
     double value_;
     double min_;
     double max_;
 };
 
 class PopUpButton : public Control {
-  public:
+public:
     struct Item {
         std::string title;
         bool separator = false;
@@ -180,13 +180,13 @@ class PopUpButton : public Control {
     // A choice by the user: select the item, then send the action.
     void selectItemFromUser(const std::string& title);
 
-  private:
+private:
     std::vector<Item> items_;
     int selected_ = -1;
 };
 
 class Box : public View {
-  public:
+public:
     enum class Type { Primary, Separator };
 
     Box(Rect frame, Type type);
@@ -201,7 +201,7 @@ class Box : public View {
     // bottom-left corner.
     const std::shared_ptr<View>& contentView() const { return content_; }
 
-  private:
+private:
     Type type_;
     std::string title_;
     Font titleFont_ = Font::systemFont(11);

@@ -16,7 +16,7 @@ class Window;
 
 // The backend's side of a model. A model tells its peer whenever it changes.
 class Peer {
-  public:
+public:
     virtual ~Peer() = default;
     virtual void modelChanged() = 0;
     virtual void needsDisplay() {}
@@ -24,7 +24,7 @@ class Peer {
 };
 
 class View : public std::enable_shared_from_this<View> {
-  public:
+public:
     enum class Kind { Plain, Label, Button, Slider, PopUpButton, Box };
 
     explicit View(Rect frame = {}) : frame_(frame) {}
@@ -66,13 +66,13 @@ class View : public std::enable_shared_from_this<View> {
     Peer* peer() const { return peer_; }
     void setPeer(Peer* peer) { peer_ = peer; }
 
-  protected:
+protected:
     void changed() {
         if (peer_)
             peer_->modelChanged();
     }
 
-  private:
+private:
     Rect frame_;
     bool hidden_ = false;
     double alpha_ = 1.0;

@@ -33,7 +33,7 @@ constexpr unsigned kCollectionBehaviorFullScreenPrimary = 128;
 class WindowServer;
 
 class Window : public std::enable_shared_from_this<Window> {
-  public:
+public:
     Window(Rect contentRect, unsigned styleMask, bool isPanel = false);
     virtual ~Window() = default;
     Window(const Window&) = delete;
@@ -89,14 +89,14 @@ class Window : public std::enable_shared_from_this<Window> {
     void performClose();
 
     class WindowPeer {
-      public:
+    public:
         virtual ~WindowPeer() = default;
         virtual void windowChanged() = 0;
     };
     WindowPeer* peer() const { return peer_; }
     void setPeer(WindowPeer* peer) { peer_ = peer; }
 
-  private:
+private:
     void changed();
 
     unsigned styleMask_;
@@ -120,7 +120,7 @@ class Window : public std::enable_shared_from_this<Window> {
 // The backend's window system: which windows are on screen, which one is key,
 // and what happens when one is closed. One is installed per process.
 class WindowServer {
-  public:
+public:
     virtual ~WindowServer() = default;
 
     static WindowServer* current();
