@@ -16,17 +16,13 @@
 #include <X11/keysym.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace kelvaro::desktop::testing {
 
@@ -67,21 +63,6 @@ public:
 private:
     _XDisplay* display_ = nullptr;
 };
-
-namespace detail {
-
-inline pid_t spawn(const std::vector<std::string>& command, posix_spawn_file_actions_t* actions) {
-    std::vector<char*> argv;
-    for (const auto& part : command)
-        argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
-}
-
-} // namespace detail
 
 inline OtherClient::OtherClient() : display_(XOpenDisplay(nullptr)) {}
 

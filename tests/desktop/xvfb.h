@@ -26,6 +26,21 @@ extern char** environ;
 
 namespace kelvaro::desktop::testing {
 
+namespace detail {
+
+inline pid_t spawn(const std::vector<std::string>& command, posix_spawn_file_actions_t* actions) {
+    std::vector<char*> argv;
+    for (const auto& part : command)
+        argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+} // namespace detail
+
 class Xvfb {
 public:
     // Starts a server with one screen of the given size ("640x480x24"), kept
@@ -80,17 +95,11 @@ inline pid_t Xvfb::spawn(int number, const std::string& screen) {
     const std::vector<std::string> command = {
         "Xvfb", ":" + std::to_string(number), "-noreset", "-nolisten", "tcp", "-screen", "0",
         screen};
-    std::vector<char*> argv;
-    for (const auto& part : command)
-        argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
+    const pid_t pid = detail::spawn(command, &actions);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
