@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <system_error>
 #include <unistd.h>
 
 namespace kelvaro {
@@ -81,6 +82,12 @@ json toJson(const PropertyValue& v) {
     for (const auto& [key, element] : v.asDictionary())
         object[key] = toJson(element);
     return object;
+}
+
+// strerror's text through the GNU strerror_r, which the writer thread may call.
+std::string errorText(int error) {
+    char buffer[128];
+    return strerror_r(error, buffer, sizeof buffer);
 }
 
 std::string timeStamp() {
@@ -166,7 +173,12 @@ std::string preferencesToJson(const PropertyDictionary& values,
 }
 
 FilePreferences::FilePreferences(std::filesystem::path file, RunLoop* runLoop, ErrorSink errors)
-    : file_(std::move(file)), runLoop_(runLoop), errors_(std::move(errors)),
+    : FilePreferences(std::move(file), runLoop, std::move(errors),
+                      [](int fd) { return ::fsync(fd); }) {}
+
+FilePreferences::FilePreferences(std::filesystem::path file, RunLoop* runLoop, ErrorSink errors,
+                                 SyncStep sync)
+    : file_(std::move(file)), runLoop_(runLoop), errors_(std::move(errors)), sync_(std::move(sync)),
       self_(std::make_shared<FilePreferences*>(this)) {
     load();
 }
@@ -174,6 +186,14 @@ FilePreferences::FilePreferences(std::filesystem::path file, RunLoop* runLoop, E
 FilePreferences::~FilePreferences() {
     *self_ = nullptr;
     flush();
+    if (writer_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_one();
+        writer_.join();
+    }
 }
 
 std::filesystem::path FilePreferences::defaultPath() {
@@ -191,7 +211,7 @@ void FilePreferences::report(const std::string& line) {
     if (errors_)
         errors_(line);
     else
-        std::cerr << line << std::endl;
+        std::cerr << (line + '\n'); // one insertion, so a line is never split
 }
 
 void FilePreferences::load() {
@@ -202,7 +222,7 @@ void FilePreferences::load() {
     std::stringstream text;
     text << in.rdbuf();
     if (!in && !in.eof()) {
-        report("kelvaro: cannot read preferences " + file_.string() + ": " + std::strerror(errno) +
+        report("kelvaro: cannot read preferences " + file_.string() + ": " + errorText(errno) +
                "; starting with none");
         writable_ = false; // never overwrite a file we could not read
         return;
@@ -250,17 +270,88 @@ void FilePreferences::changed() {
     runLoop_->async([weak = std::weak_ptr<FilePreferences*>(self_)] {
         if (auto self = weak.lock(); self && *self) {
             (*self)->writeQueued_ = false;
-            (*self)->flush();
+            (*self)->handOff();
         }
     });
 }
 
+// Makes the text on the main thread, where the values live, and leaves the
+// disk to the writer; a text still waiting for it is replaced, as the newer one
+// holds all of its changes.
+void FilePreferences::handOff() {
+    if (!dirty_ || !writable_)
+        return;
+    std::string text = preferencesToJson(values_, unknown_);
+    dirty_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = std::move(text);
+        pendingNumber_ = ++handed_;
+    }
+    if (!writer_.joinable()) {
+        try {
+            writer_ = std::thread([this] { writerLoop(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this write happens here, as without a run loop.
+            std::unique_lock lock(mutex_);
+            writePending(lock);
+            return;
+        }
+    }
+    work_.notify_one();
+}
+
+void FilePreferences::writerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        work_.wait(lock, [this] { return stopping_ || pending_; });
+        if (!pending_)
+            return;
+        writePending(lock);
+    }
+}
+
+void FilePreferences::writePending(std::unique_lock<std::mutex>& lock) {
+    const std::string text = std::move(*pending_);
+    const std::uint64_t number = pendingNumber_;
+    pending_.reset();
+    lock.unlock();
+    const bool ok = writeFile(text);
+    lock.lock();
+    finished_ = number;
+    finishedOk_ = ok;
+    done_.notify_all();
+}
+
+void FilePreferences::waitForWriter(std::unique_lock<std::mutex>& lock) {
+    done_.wait(lock, [this] { return finished_ == handed_; });
+}
+
 bool FilePreferences::flush() {
-    if (!dirty_)
-        return true;
     if (!writable_)
-        return false;
-    const std::string text = preferencesToJson(values_, unknown_);
+        return !dirty_;
+    if (!runLoop_) {
+        if (!dirty_)
+            return true;
+        const bool ok = writeFile(preferencesToJson(values_, unknown_));
+        if (ok)
+            dirty_ = false;
+        return ok;
+    }
+    std::unique_lock lock(mutex_);
+    waitForWriter(lock);
+    if (!dirty_ && finishedOk_)
+        return true;
+    // Memory is newer than the file, or the last write failed: write it all again.
+    lock.unlock();
+    dirty_ = true;
+    handOff();
+    lock.lock();
+    waitForWriter(lock);
+    return finishedOk_;
+}
+
+bool FilePreferences::writeFile(const std::string& text) {
     const std::filesystem::path folder = file_.parent_path();
     const std::filesystem::path temp = file_.string() + ".tmp";
     std::string failure;
@@ -269,7 +360,7 @@ bool FilePreferences::flush() {
         std::filesystem::create_directories(folder, ec);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        failure = std::strerror(errno);
+        failure = errorText(errno);
     } else {
         size_t written = 0;
         while (written < text.size()) {
@@ -277,17 +368,17 @@ bool FilePreferences::flush() {
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                failure = std::strerror(errno);
+                failure = errorText(errno);
                 break;
             }
             written += static_cast<size_t>(n);
         }
-        if (failure.empty() && ::fsync(fd) != 0)
-            failure = std::strerror(errno);
+        if (failure.empty() && sync_(fd) != 0)
+            failure = errorText(errno);
         if (::close(fd) != 0 && failure.empty())
-            failure = std::strerror(errno);
+            failure = errorText(errno);
         if (failure.empty() && std::rename(temp.c_str(), file_.c_str()) != 0)
-            failure = std::strerror(errno);
+            failure = errorText(errno);
         if (!failure.empty())
             ::unlink(temp.c_str());
     }
@@ -299,7 +390,6 @@ bool FilePreferences::flush() {
         return false;
     }
     lastWriteFailed_ = false;
-    dirty_ = false;
     ++writes_;
     return true;
 }

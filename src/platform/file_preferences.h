@@ -3,31 +3,50 @@
 // The real preference store: one JSON file, read once and held in memory.
 // A set value is visible at once; the file follows on the main queue, so all
 // the changes of one action reach it in one atomic write (temporary file in the
-// same folder, flush, rename). flush() writes anything still pending.
+// same folder, flush, fsync, rename). flush() writes anything still pending.
+//
+// With a run loop the main thread only makes the JSON text; one writer thread
+// owned by the store does the file work, so a slow disk never holds up the
+// main thread (whose answers the key tap waits for). Writes keep their order,
+// and of several texts waiting for a slow disk only the newest is written.
+// The main thread waits for the disk only in flush() and the destructor.
+// Without a run loop every change is written at once, on the caller's thread.
 //
 // A file that cannot be parsed is kept aside as "<file>.corrupt-<time>" and the
 // store starts empty; a value of a type the store does not know is kept as it
 // was and written back unchanged. Every failure is one line on the error sink
-// and the store goes on with what it holds in memory.
+// (once for a run of failed writes) and the store goes on with what it holds in
+// memory; a file that could not be read is never overwritten.
 
 #include "platform/preferences.h"
 #include "platform/run_loop.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace kelvaro {
 
 class FilePreferences : public MemoryPreferences {
 public:
+    // Called by the thread that writes for a failed write (the writer thread
+    // when there is a run loop), by the constructing thread for a file that
+    // cannot be read; never two calls at once.
     using ErrorSink = std::function<void(const std::string&)>;
 
-    // Without a run loop every change is written at once.
     FilePreferences(std::filesystem::path file, RunLoop* runLoop, ErrorSink errors = {});
+    // Writes what is pending, waiting for the writer, and stops it.
     ~FilePreferences() override;
+    FilePreferences(const FilePreferences&) = delete;
+    FilePreferences& operator=(const FilePreferences&) = delete;
 
     // $XDG_CONFIG_HOME/kelvaro/preferences.json, or ~/.config/kelvaro/preferences.json.
     static std::filesystem::path defaultPath();
@@ -35,27 +54,54 @@ public:
     void setObject(const std::string& key, PropertyValue value) override;
     void removeObjectForKey(const std::string& key) override;
 
-    // Writes pending changes now; true when the file holds what memory holds.
+    // Writes pending changes now (waiting for the writer thread, and trying a
+    // failed write again); true when the file holds what memory holds.
     bool flush();
     const std::filesystem::path& path() const { return file_; }
     // Successful writes of the file so far.
-    int writeCount() const { return writes_; }
+    int writeCount() const { return writes_.load(); }
+
+protected:
+    // The step that makes the written temporary file durable (::fsync by
+    // default); tests put a slow or failing disk in its place. It answers 0 or
+    // -1 with errno set.
+    using SyncStep = std::function<int(int fd)>;
+    FilePreferences(std::filesystem::path file, RunLoop* runLoop, ErrorSink errors, SyncStep sync);
 
 private:
     void load();
     void changed();
+    void handOff();
+    bool writeFile(const std::string& text);
+    void writerLoop();
+    // Writes the pending text; called with the lock held, dropped around the disk work.
+    void writePending(std::unique_lock<std::mutex>& lock);
+    void waitForWriter(std::unique_lock<std::mutex>& lock);
     void report(const std::string& line);
 
     std::filesystem::path file_;
     RunLoop* runLoop_;
     ErrorSink errors_;
+    SyncStep sync_;
     std::map<std::string, std::string> unknown_; // raw JSON of values the store cannot read
-    bool dirty_ = false;
+    bool dirty_ = false;                         // memory holds changes not yet handed to a write
     bool writeQueued_ = false;
-    bool lastWriteFailed_ = false;
     bool writable_ = true;
-    int writes_ = 0;
+    bool lastWriteFailed_ = false; // touched only by the thread that writes
+    std::atomic<int> writes_ = 0;
     std::shared_ptr<FilePreferences*> self_;
+
+    // Between the main thread and the writer thread.
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable done_;
+    std::optional<std::string> pending_; // the newest text not yet taken by the writer
+    std::uint64_t handed_ = 0;           // texts handed to the writer so far
+    std::uint64_t pendingNumber_ = 0;    // which of them pending_ is
+    std::uint64_t finished_ = 0;         // the last one whose write has ended
+    bool finishedOk_ = true;             // and whether that write succeeded
+    bool stopping_ = false;
+    std::thread writer_;
 };
 
 // Conversions between the JSON text of a whole store and its values; used by

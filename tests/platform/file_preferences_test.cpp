@@ -3,14 +3,89 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace kelvaro {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A disk in the test's hands, standing in for the store's sync step. It keeps
+// the text of every file it is asked to make durable, answers ENOSPC while
+// full, and while shut holds the writing thread there until it is opened.
+class Disk {
+public:
+    int sync(int fd) {
+        std::ifstream in("/proc/self/fd/" + std::to_string(fd), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::unique_lock lock(mutex_);
+        synced_.push_back(text.str());
+        changed_.notify_all();
+        if (shut_ && std::this_thread::get_id() == testThread_)
+            ADD_FAILURE() << "the thread that sets values waits for the disk";
+        else
+            changed_.wait(lock, [this] { return !shut_; });
+        if (full_) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::fsync(fd);
+    }
+
+    void shut() { set(shut_, true); }
+    void open() { set(shut_, false); }
+    void fill(bool full) { set(full_, full); }
+
+    // Waits until the sync step has been reached n times in all.
+    bool waitForSyncs(size_t n) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(60),
+                                 [&] { return synced_.size() >= n; });
+    }
+    std::vector<std::string> synced() {
+        std::lock_guard lock(mutex_);
+        return synced_;
+    }
+
+private:
+    void set(bool& flag, bool value) {
+        std::lock_guard lock(mutex_);
+        flag = value;
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool shut_ = false;
+    bool full_ = false;
+    std::vector<std::string> synced_;
+    const std::thread::id testThread_ = std::this_thread::get_id();
+};
+
+class PreferencesOnDisk : public FilePreferences {
+public:
+    PreferencesOnDisk(fs::path file, RunLoop* loop, ErrorSink errors, Disk& disk)
+        : FilePreferences(std::move(file), loop, std::move(errors),
+                          [&disk](int fd) { return disk.sync(fd); }) {}
+};
+
+// One key of a preference file's text.
+std::optional<PropertyValue> valueIn(const std::string& text, const std::string& key) {
+    PropertyDictionary values;
+    std::map<std::string, std::string> unknown;
+    if (!parsePreferencesJson(text, values, unknown) || !values.count(key))
+        return std::nullopt;
+    return values.at(key);
+}
 
 class FilePreferencesTest : public ::testing::Test {
 protected:
@@ -38,10 +113,15 @@ protected:
         return std::make_unique<FilePreferences>(
             file, loop, [this](const std::string& l) { errors.push_back(l); });
     }
+    std::unique_ptr<FilePreferences> openOnDisk(RunLoop* loop) {
+        return std::make_unique<PreferencesOnDisk>(
+            file, loop, [this](const std::string& l) { errors.push_back(l); }, disk);
+    }
 
     fs::path dir;
     fs::path file;
     std::vector<std::string> errors;
+    Disk disk;
 };
 
 TEST_F(FilePreferencesTest, ValuesSurviveARestartWithTheirTypes) {
@@ -73,6 +153,7 @@ TEST_F(FilePreferencesTest, OneActionIsOneWriteAndTheFileFollowsOnTheMainQueue) 
     EXPECT_EQ(store->doubleForKey("g"), 1); // visible at once
     EXPECT_FALSE(fs::exists(file));
     loop.drainMainQueue();
+    EXPECT_TRUE(store->flush()); // the write itself happens on the store's own thread
     EXPECT_EQ(store->writeCount(), 1);
     EXPECT_NE(read().find("\"g\""), std::string::npos);
     store->setDouble("h", 2);
@@ -132,21 +213,108 @@ TEST_F(FilePreferencesTest, UnparsableFilesAreKeptAsideAndTheStoreStartsEmpty) {
 }
 
 TEST_F(FilePreferencesTest, AFailedWriteLeavesTheGoodFileAndOneLine) {
-    write(R"({"NeverHide": true, "CursorTimeout": 5})");
-    auto store = open();
-    // A directory where the temporary file goes makes every write fail, even as root.
-    fs::create_directories(file.string() + ".tmp");
-    store->setDouble("CursorTimeout", 9);
-    store->setDouble("CursorTimeout", 10);
-    EXPECT_EQ(read(), R"({"NeverHide": true, "CursorTimeout": 5})");
-    EXPECT_EQ(errors.size(), 1u);
-    EXPECT_EQ(store->doubleForKey("CursorTimeout"), 10); // memory goes on
+    const std::string good = R"({"NeverHide": true, "CursorTimeout": 5})";
+    const fs::path temp = file.string() + ".tmp";
+    struct Fault {
+        const char* name;
+        const char* cause; // in the error line
+        std::function<void(bool)> set;
+    };
+    const Fault faults[] = {
+        // Fails every write, even as root.
+        {"a directory in the temporary file's place", "Is a directory",
+         [&](bool on) {
+             if (on)
+                 fs::create_directories(temp);
+             else
+                 fs::remove_all(temp);
+         }},
+        {"a full disk", std::strerror(ENOSPC), [&](bool on) { disk.fill(on); }},
+    };
+    for (const Fault& fault : faults)
+        for (const bool onWriterThread : {false, true}) {
+            SCOPED_TRACE(std::string(fault.name) + (onWriterThread ? ", writer thread" : ""));
+            errors.clear();
+            fs::remove_all(dir);
+            write(good);
+            headless::VirtualRunLoop loop;
+            auto store = openOnDisk(onWriterThread ? &loop : nullptr);
+            fault.set(true);
+            store->setDouble("CursorTimeout", 9);
+            loop.drainMainQueue();
+            store->setDouble("CursorTimeout", 10);
+            loop.drainMainQueue();
+            EXPECT_FALSE(store->flush());
+            EXPECT_EQ(read(), good);
+            EXPECT_FALSE(fs::is_regular_file(temp));
+            ASSERT_EQ(errors.size(), 1u); // for the whole run of failures
+            EXPECT_NE(errors[0].find(fault.cause), std::string::npos) << errors[0];
+            EXPECT_EQ(store->doubleForKey("CursorTimeout"), 10); // memory goes on
 
-    fs::remove_all(file.string() + ".tmp");
+            // The next write tries again, with everything.
+            fault.set(false);
+            EXPECT_TRUE(store->flush());
+            auto again = open();
+            EXPECT_EQ(again->doubleForKey("CursorTimeout"), 10);
+            EXPECT_EQ(again->objectForKey("NeverHide"), PropertyValue(true));
+            EXPECT_EQ(errors.size(), 1u);
+        }
+}
+
+TEST_F(FilePreferencesTest, ASlowDiskHoldsUpNoActionAndOnlyTheNewestWaitingValuesAreWritten) {
+    headless::VirtualRunLoop loop;
+    auto store = openOnDisk(&loop);
+    disk.shut();
+    store->setDouble("CursorTimeout", 5);
+    loop.drainMainQueue();
+    ASSERT_TRUE(disk.waitForSyncs(1));
+
+    // Actions go on while that write is stuck on the disk, each with its own write queued.
+    for (int seconds = 6; seconds <= 9; ++seconds) {
+        store->setDouble("CursorTimeout", seconds);
+        store->setBool("NeverHide", seconds % 2 == 1);
+        loop.drainMainQueue();
+    }
+    EXPECT_EQ(store->doubleForKey("CursorTimeout"), 9);
+    EXPECT_EQ(store->writeCount(), 0);
+    EXPECT_FALSE(fs::exists(file));
+
+    disk.open();
     EXPECT_TRUE(store->flush());
-    auto again = open();
-    EXPECT_EQ(again->doubleForKey("CursorTimeout"), 10);
-    EXPECT_EQ(again->objectForKey("NeverHide"), PropertyValue(true));
+    const std::vector<std::string> written = disk.synced();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(valueIn(written[0], "CursorTimeout"), PropertyValue(5));
+    EXPECT_EQ(read(), written[1]);
+    EXPECT_EQ(valueIn(read(), "CursorTimeout"), PropertyValue(9));
+    EXPECT_EQ(valueIn(read(), "NeverHide"), PropertyValue(true));
+    EXPECT_EQ(store->writeCount(), 2);
+
+    // A flush right after a set writes it; the write it queued finds nothing left.
+    store->setDouble("CursorTimeout", 10);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(valueIn(read(), "CursorTimeout"), PropertyValue(10));
+    loop.drainMainQueue();
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(store->writeCount(), 3);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FilePreferencesTest, ClosingTheStoreDuringAWriteWaitsAndWritesTheNewestValues) {
+    headless::VirtualRunLoop loop;
+    auto store = openOnDisk(&loop);
+    disk.shut();
+    store->setDouble("CursorTimeout", 5);
+    loop.drainMainQueue();
+    ASSERT_TRUE(disk.waitForSyncs(1));
+    store->setDouble("CursorTimeout", 6); // its write still queued
+
+    std::thread closing([&] { store.reset(); });
+    disk.open();
+    closing.join();
+    EXPECT_EQ(valueIn(read(), "CursorTimeout"), PropertyValue(6));
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+    loop.drainMainQueue(); // the queued write outlives the store and does nothing
+    EXPECT_EQ(disk.synced().size(), 2u);
 }
 
 TEST_F(FilePreferencesTest, ExtremeNumbersDoNotCrashAndKeepTheirType) {
