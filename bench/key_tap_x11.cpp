@@ -106,6 +106,7 @@ void BM_KeyThroughTap(benchmark::State& state) {
     }
     keyTap.addToMainRunLoop(tap);
     keyTap.tapEnable(tap, true);
+    keyTap.tapHoldKeyboards(tap, true);
     typeKeys(state);
 }
 

@@ -21,6 +21,7 @@ namespace {
 // way the platform does, without the headless delivery log growing per event.
 class CapturingKeyTap : public headless::HeadlessKeyTap {
 public:
+    using HeadlessKeyTap::HeadlessKeyTap;
     std::shared_ptr<EventTap> tapCreate(int location, int placement, int options,
                                         std::uint64_t eventsOfInterest, TapCallback cb,
                                         void* info) override {
@@ -55,7 +56,7 @@ struct LockedApp {
     }
 
     headless::HeadlessPlatform hp;
-    CapturingKeyTap tap;
+    CapturingKeyTap tap{hp.runLoop};
     Platform p{
         hp.runLoop, hp.defaults,  hp.display,    hp.pointer,   hp.screens,        tap,
         hp.hid,     hp.workspace, hp.loginItems, hp.processes, hp.standardOutput, hp.application};

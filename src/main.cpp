@@ -1,42 +1,67 @@
 // The Kelvaro application: the desktop backend and the one AppDelegate.
 
 #include "app/app_delegate.h"
+#include "platform/desktop/instance_lock.h"
 #include "platform/desktop/platform.h"
 #include "platform/desktop/widget_dump.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
 
 namespace {
 
-// SIGINT and SIGTERM end the event loop, so that pending preference writes
-// still reach the file. Like any quit other than closing the main window, they
-// leave the pointer and the display as they are.
+// SIGTERM, SIGINT and SIGHUP end Kelvaro as closing its main window does: a
+// logout, a service manager or a terminal must not leave the display tinted.
+// The handler only writes the signal's number down; the event loop acts on it.
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int signal) {
+    const int savedErrno = errno;
     const char byte = static_cast<char>(signal);
+    // Non-blocking: a burst of signals while ending can fill the pipe, and the
+    // handler must never wait for a reader that is gone.
     [[maybe_unused]] auto written = write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
-// With KELVARO_WIDGET_DUMP set to a file, SIGUSR1 writes what is on screen
-// there (see widget_dump.h); black-box tests read it.
-void handleSignals() {
-    if (pipe(signalPipe) != 0)
+// Caught from the very start, so that a signal during start-up is kept for
+// the event loop instead of killing Kelvaro half-way.
+void catchSignals() {
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    if (std::getenv("KELVARO_WIDGET_DUMP"))
+        sigaction(SIGUSR1, &action, nullptr);
+}
+
+// A signal ends the event loop, and every loop a modal alert runs inside it;
+// the quit steps follow in endCleanly. With KELVARO_WIDGET_DUMP set to a file,
+// SIGUSR1 writes what is on screen there (see widget_dump.h); black-box tests
+// read it.
+void handleSignals(kelvaro::Application& application) {
+    if (signalPipe[0] < 0)
         return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    QObject::connect(notifier, &QSocketNotifier::activated, [&application] {
         char byte = 0;
         if (read(signalPipe[0], &byte, 1) != 1)
             return;
         if (byte != SIGUSR1) {
-            QCoreApplication::exit(0);
+            application.terminate();
             return;
         }
         if (const char* path = std::getenv("KELVARO_WIDGET_DUMP")) {
@@ -46,31 +71,61 @@ void handleSignals() {
             std::rename(temporary.c_str(), path);
         }
     });
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    if (std::getenv("KELVARO_WIDGET_DUMP"))
-        sigaction(SIGUSR1, &action, nullptr);
+}
+
+// How Kelvaro ends on purpose, by its main window's close box or by a signal:
+// the pointer shown again if it was hidden and the display's own colour back,
+// then the preferences on disk. It runs after the event loop has ended, so
+// that no action still queued there can tint the display again.
+void endCleanly(kelvaro::AppDelegate& delegate, kelvaro::desktop::DesktopPlatform& desktop) {
+    delegate.applicationShouldTerminateAfterLastWindowClosed();
+    desktop.defaults.flush();
+}
+
+// A second start on this display brings the running Kelvaro's window back,
+// from behind other windows, from being minimised, or closed while the chroma
+// key tool stays open.
+void bringToFront(kelvaro::AppDelegate& delegate, kelvaro::Application& application) {
+    // Still starting: the window is about to show in front by itself.
+    if (!delegate.window)
+        return;
+    delegate.window->makeKeyAndOrderFront();
+    application.activateIgnoringOtherApps(true);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Settled before anything else: the desktop platform saves the display's
+    // ramps as it is built, and a second copy must not touch the ramps, the
+    // keyboards or the preference file of the first.
+    kelvaro::desktop::InstanceLock instance(std::getenv("DISPLAY"));
+    if (!instance.shouldRun())
+        return 0;
+    catchSignals();
+
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName("kelvaro");
     QApplication::setApplicationDisplayName("Kelvaro");
     QApplication::setDesktopFileName("kelvaro");
-    handleSignals();
 
     kelvaro::desktop::DesktopPlatform desktop(kelvaro::FilePreferences::defaultPath());
     kelvaro::Platform platform = desktop.platform();
     {
         kelvaro::AppDelegate delegate(platform);
+        // Closing the last window only ends the event loop; the quit steps
+        // are endCleanly's, the same for a signal.
+        desktop.application.setShouldTerminateAfterLastWindowClosed([] { return true; });
+        handleSignals(desktop.application);
         desktop.runLoop.async([&delegate] { delegate.applicationDidFinishLaunching(); });
-        QApplication::exec();
-        desktop.defaults.flush();
+        {
+            kelvaro::desktop::RaiseRequests raiseRequests(
+                instance, [&delegate, &desktop] { bringToFront(delegate, desktop.application); });
+            QApplication::exec();
+        }
+        // No longer listening: a start from here on runs once this one has
+        // ended, rather than being told a window that is going away was raised.
+        endCleanly(delegate, desktop);
     }
     return 0;
 }

@@ -109,6 +109,9 @@ public:
 private:
     void buildMainWindow();
     void startWarmUp();
+    // Has the tap hold the keyboards exactly while the block is on or a pairing
+    // waits for a key; with neither, no key waits on Kelvaro.
+    void updateKeyboardHold();
 
     Platform& platform_;
     int warmUpCountdown_ = 0;

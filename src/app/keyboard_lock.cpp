@@ -58,9 +58,9 @@ Alert keyboardAlert(const char* message, const char* informative) {
     return alert;
 }
 
-// Runs for every key-down and key-up of the login before any application sees
-// it, so while the block is on it does one store lookup and one parse and
-// nothing more. Returning the event passes it; null swallows it.
+// Runs for every key-down and key-up while the tap holds the keyboards, before
+// any application sees it, so while the block is on it does one store lookup
+// and one parse and nothing more. Returning the event passes it; null swallows it.
 KeyEvent* eventTapCallback(TapProxy*, int, KeyEvent* event, void* userInfo) {
     auto* app = static_cast<AppDelegate*>(userInfo);
     const std::int64_t keyboardType = event->integerValueField(kEventFieldKeyboardType);
@@ -102,14 +102,21 @@ void AppDelegate::lockCheckboxChanged() {
     if (lockCheckbox->isOn() && !createEventTap()) {
         lockCheckbox->setState(kOff);
         platform_.defaults.setBool(keys::KBLock, false);
+        updateKeyboardHold();
         return;
     }
     platform_.defaults.setBool(keys::KBLock, lockCheckbox->isOn());
+    updateKeyboardHold();
+}
+
+void AppDelegate::updateKeyboardHold() {
+    if (eventTap)
+        platform_.keyTap.tapHoldKeyboards(eventTap, lockCheckbox->isOn() || isPairing);
 }
 
 bool AppDelegate::createEventTap() {
-    // Once installed the tap stays for the life of the process; turning the
-    // block off only changes what the callback decides.
+    // Once installed the tap stays for the life of the process; with the block
+    // off and no pairing waiting it merely holds no keyboard.
     if (eventTap)
         return true;
 
@@ -120,6 +127,7 @@ bool AppDelegate::createEventTap() {
             Alert alert = keyboardAlert(message, informative);
             platform_.application.runModal(alert);
             lockCheckbox->setState(kOff);
+            updateKeyboardHold();
         });
     };
 
@@ -152,6 +160,7 @@ void AppDelegate::startPairing() {
             dongleStatusLabel->setStringValue(kDefaultStatus);
             dongleStatusLabel->setTextColor(Color::secondaryLabelColor());
         }
+        updateKeyboardHold();
         return;
     }
 
@@ -162,6 +171,7 @@ void AppDelegate::startPairing() {
     pairBtn->setTitle(kCancelTitle);
     dongleStatusLabel->setStringValue(kWaitingStatus);
     dongleStatusLabel->setTextColor(Color::systemBlueColor());
+    updateKeyboardHold();
 }
 
 void AppDelegate::completePairing(std::int64_t keyboardType) {
@@ -171,6 +181,7 @@ void AppDelegate::completePairing(std::int64_t keyboardType) {
     platform_.defaults.setString(keys::AllowedKBID, text);
     dongleStatusLabel->setStringValue(pairedStatus(text));
     dongleStatusLabel->setTextColor(Color::systemGreenColor());
+    updateKeyboardHold();
 }
 
 // A guard that turns the block off when a keyboard is unplugged, so that the

@@ -107,6 +107,10 @@ public:
     // Adds the tap's source to the main run loop in the common modes.
     virtual void addToMainRunLoop(const std::shared_ptr<EventTap>& tap) = 0;
     virtual void tapEnable(const std::shared_ptr<EventTap>& tap, bool enable) = 0;
+    // Whether the tap must hold the keyboards: while the block is on or a
+    // pairing waits for a key. A tap that holds none sees no key, so nothing it
+    // does can delay one; it stays installed all the same. Off at creation.
+    virtual void tapHoldKeyboards(const std::shared_ptr<EventTap>& tap, bool hold) = 0;
 };
 
 // ---- keyboard devices ----

@@ -22,14 +22,16 @@ TEST(Load, AHundredThousandKeyEventsAreEachDecidedOnceAndInOrder) {
 
     const std::int64_t types[] = {40, 49, 50, 40, 7, 40, 300};
     constexpr int kEvents = 100000;
+    // Each key goes down and up on one keyboard: a release follows its press.
     for (int i = 0; i < kEvents; ++i)
-        launched.hp.keyTap.deliver(i % 2 ? kEventTypeKeyUp : kEventTypeKeyDown, types[i % 7], i);
+        launched.hp.keyTap.deliver(i % 2 ? kEventTypeKeyUp : kEventTypeKeyDown, types[i / 2 % 7],
+                                   i / 2);
 
     const auto& delivered = launched.hp.keyTap.delivered;
     ASSERT_EQ(delivered.size(), static_cast<size_t>(kEvents));
     for (int i = 0; i < kEvents; ++i) {
-        ASSERT_EQ(delivered[i].keyboardType, types[i % 7]) << i;
-        ASSERT_EQ(delivered[i].passed, types[i % 7] == 40) << i;
+        ASSERT_EQ(delivered[i].keyboardType, types[i / 2 % 7]) << i;
+        ASSERT_EQ(delivered[i].passed, types[i / 2 % 7] == 40) << i;
     }
     EXPECT_EQ(launched.hp.runLoop.pendingBlocks(), 0u);
 }

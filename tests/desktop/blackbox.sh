@@ -18,6 +18,9 @@ fi
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
+# The display's own ramps and the instance lock go here, away from other runs.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 prefs=$XDG_CONFIG_HOME/kelvaro/preferences.json
 export KELVARO_WIDGET_DUMP=$work/widgets.txt
 failures=0

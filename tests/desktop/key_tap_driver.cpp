@@ -9,12 +9,19 @@
 //   status                -> "status <pairing status text>"
 //   stall <ms>            "stalling", then keeps the main thread busy that
 //                         long -> "stalled"
+//   cursor <seconds>      moves the cursor slider there as the user does, so
+//                         its action stores "CursorTimeout" -> "cursor <value>"
+// With KELVARO_PREFERENCES naming a file, the preferences are the real store
+// on that file, written from the Qt run loop; otherwise they live in memory.
 // It prints "ready" once launched. The first argument, when given, is the
-// tap's answer time-out in milliseconds.
+// tap's answer time-out in milliseconds. Like Kelvaro, it starts a guardian
+// (KELVARO_GUARDIAN names the program) with the same time-out.
 
 #include "app/app_delegate.h"
+#include "platform/desktop/guardian_link.h"
 #include "platform/desktop/key_tap.h"
 #include "platform/desktop/run_loop.h"
+#include "platform/file_preferences.h"
 #include "platform/headless/platform.h"
 
 #include <QCoreApplication>
@@ -24,7 +31,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -50,6 +60,11 @@ void run(AppDelegate& app, const std::string& command) {
         answer("stalling");
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(command.substr(6))));
         answer("stalled");
+    } else if (command.rfind("cursor ", 0) == 0) {
+        app.slider->setDoubleValueFromUser(std::strtod(command.c_str() + 7, nullptr));
+        std::ostringstream value;
+        value << app.slider->doubleValue();
+        answer("cursor " + value.str());
     } else {
         answer("unknown " + command);
     }
@@ -63,9 +78,14 @@ int main(int argc, char** argv) {
 
     headless::HeadlessPlatform services;
     desktop::QtRunLoop runLoop;
-    desktop::X11KeyTap keyTap{std::chrono::milliseconds(answerTimeout)};
+    desktop::GuardianLink guardian{desktop::GuardianLink::defaultProgram(),
+                                   std::chrono::milliseconds(answerTimeout)};
+    desktop::X11KeyTap keyTap{std::chrono::milliseconds(answerTimeout), &guardian};
+    std::unique_ptr<FilePreferences> file;
+    if (const char* path = std::getenv("KELVARO_PREFERENCES"); path && *path)
+        file = std::make_unique<FilePreferences>(path, &runLoop);
     Platform platform{runLoop,
-                      services.defaults,
+                      file ? static_cast<Preferences&>(*file) : services.defaults,
                       services.display,
                       services.pointer,
                       services.screens,

@@ -20,15 +20,20 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "desktop/x_keyboards.h"
 #include "desktop/xvfb.h"
+#include "platform/file_preferences.h"
 
 namespace {
 
@@ -38,7 +43,8 @@ using namespace std::chrono_literals;
 // A child process with its standard input and output on pipes.
 class Child {
 public:
-    Child(std::vector<std::string> argv, const std::string& display) {
+    Child(std::vector<std::string> argv, const std::string& display,
+          const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
             return;
@@ -47,6 +53,9 @@ public:
             dup2(in[0], STDIN_FILENO);
             dup2(out[1], STDOUT_FILENO);
             setenv("DISPLAY", display.c_str(), 1);
+            for (const auto& [name, value] : environment)
+                setenv(name.c_str(), value.c_str(), 1);
+            setenv("KELVARO_GUARDIAN", KELVARO_GUARDIAN, 1);
             std::vector<char*> args;
             for (auto& a : argv)
                 args.push_back(a.data());
@@ -99,6 +108,7 @@ public:
         send(command);
         return readLine();
     }
+    void signal(int number) { kill(pid_, number); }
     void killHard() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
@@ -188,9 +198,14 @@ protected:
         key(keyboard, keyCode, false);
     }
 
-    // Everything the window received, in order; repeats are left out.
-    static std::vector<Received> received() {
-        std::vector<Received> keys;
+    // What the window received, repeats included, each stamped when it was read.
+    struct Arrival {
+        Received key;
+        bool repeat = false;
+        Clock::time_point at;
+    };
+    static std::vector<Arrival> arrivals() {
+        std::vector<Arrival> keys;
         XSync(recording_, False);
         while (XPending(recording_)) {
             XEvent e;
@@ -199,12 +214,21 @@ protected:
                 !XGetEventData(recording_, &e.xcookie))
                 continue;
             const auto* key = static_cast<const XIDeviceEvent*>(e.xcookie.data);
-            const bool press = e.xcookie.evtype == XI_KeyPress;
-            if ((e.xcookie.evtype == XI_KeyPress || e.xcookie.evtype == XI_KeyRelease) &&
-                !(press && (key->flags & XIKeyRepeat)))
-                keys.push_back({press, key->detail});
+            if (e.xcookie.evtype == XI_KeyPress || e.xcookie.evtype == XI_KeyRelease)
+                keys.push_back({{e.xcookie.evtype == XI_KeyPress, key->detail},
+                                (key->flags & XIKeyRepeat) != 0,
+                                Clock::now()});
             XFreeEventData(recording_, &e.xcookie);
         }
+        return keys;
+    }
+
+    // Everything the window received, in order; repeats are left out.
+    static std::vector<Received> received() {
+        std::vector<Received> keys;
+        for (const auto& a : arrivals())
+            if (!(a.key.press && a.repeat))
+                keys.push_back(a.key);
         return keys;
     }
 
@@ -255,10 +279,26 @@ protected:
         return false;
     }
 
-    std::unique_ptr<Child> launch(int answerTimeoutMs = 3000) {
+    // Waits until the tap holds the keyboard no more: a grab of our own succeeds.
+    static bool waitUntilFree(const Keyboard& keyboard) {
+        const auto deadline = Clock::now() + 20s;
+        while (Clock::now() < deadline) {
+            const int status = grabAsAnotherProgram(keyboard);
+            XIUngrabDevice(driving_, keyboard.device, CurrentTime);
+            XSync(driving_, False);
+            if (status == GrabSuccess)
+                return true;
+            poll(nullptr, 0, 20);
+        }
+        return false;
+    }
+
+    std::unique_ptr<Child>
+    launch(int answerTimeoutMs = 3000,
+           const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         auto child = std::make_unique<Child>(
             std::vector<std::string>{KELVARO_KEY_TAP_DRIVER, std::to_string(answerTimeoutMs)},
-            displayName_);
+            displayName_, environment);
         EXPECT_EQ(child->readLine(), "ready");
         return child;
     }
@@ -371,13 +411,15 @@ TEST_F(KeyTapTest, EveryPressThatReachedTheWindowGetsItsRelease) {
     tap(receiver_, S);
     EXPECT_EQ(receivedUpTo(builtIn_), (std::vector<Received>{{true, A}, {false, A}}));
 
-    // Passed while the block was off, released while it is on.
+    // Pressed while the block was off (the tap holds nothing then), released
+    // while it is on: the keyboard is taken once its keys are all up.
     ASSERT_EQ(kelvaro->ask("block off"), "block 0");
     key(bluetooth_, Z, true);
     EXPECT_EQ(receivedUpTo(builtIn_), (std::vector<Received>{{true, Z}}));
     ASSERT_EQ(kelvaro->ask("block on"), "block 1");
-    tap(bluetooth_, X);
     key(bluetooth_, Z, false);
+    ASSERT_TRUE(waitUntilTaken(bluetooth_));
+    tap(bluetooth_, X);
     EXPECT_EQ(receivedUpTo(builtIn_), (std::vector<Received>{{false, Z}}));
 
     // Swallowed while on, released while off: the window never hears of it.
@@ -404,10 +446,14 @@ TEST_F(KeyTapTest, KillingTheTappingProcessGivesTheKeyboardsBackAtOnce) {
 TEST_F(KeyTapTest, AMainThreadThatStopsAnsweringLosesTheKeyboardsUntilItAnswersAgain) {
     auto kelvaro = launch(300);
     ASSERT_EQ(kelvaro->ask("block on"), "block 1");
-    // Keys typed before the stall begins are decided normally, so wait for it. A
-    // long stall keeps the keyboards free for the whole of a slow machine's typing.
     ASSERT_EQ(kelvaro->ask("stall 6000"), "stalling");
-    // Waiting keys pass once the time-out is over, then the keyboards are free.
+    // Typed while the main thread does not answer: never typed late, even by
+    // the keyboard that passes.
+    tap(builtIn_, Q);
+    tap(receiver_, S);
+    // Once the time-out is over the keyboards are free and every key flows.
+    ASSERT_TRUE(waitUntilFree(receiver_));
+    ASSERT_TRUE(waitUntilFree(builtIn_));
     tap(receiver_, A);
     tap(bluetooth_, Z);
     EXPECT_EQ(receivedUpTo(receiver_), taps({A, Z}));
@@ -449,6 +495,173 @@ TEST_F(KeyTapTest, KeyboardsHeldByOthersOrPluggedInLaterAreTakenAndNoneIsLetGo) 
     tap(receiver_, S);
     tap(bluetooth_, Z);
     EXPECT_EQ(receivedUpTo(builtIn_), taps({}));
+}
+
+// While the whole process is stopped the tap cannot answer: the guardian has
+// the server drop its connection, so every keyboard types again within the
+// time-out, no key typed meanwhile is typed late, and the block comes back
+// once the process runs again.
+TEST_F(KeyTapTest, AStoppedProcessGivesTheKeyboardsBackAndTakesThemAgainWhenItRuns) {
+    auto kelvaro = launch();
+    ASSERT_EQ(kelvaro->ask("block on"), "block 1");
+    ASSERT_TRUE(waitUntilTaken(receiver_));
+    arrivals();
+
+    kelvaro->signal(SIGSTOP);
+    const auto stopped = Clock::now();
+    // Every 250 ms for 8 s, the built-in keyboard and the blocked receiver each
+    // type a key of their own, so each arrival names when it was typed.
+    constexpr int kFirstCode = 10, kTaps = 32;
+    std::vector<Clock::time_point> typedAt(kTaps);
+    std::vector<Arrival> got;
+    for (int i = 0; i < kTaps; ++i) {
+        typedAt[i] = Clock::now();
+        tap(i % 2 ? receiver_ : builtIn_, kFirstCode + i);
+        const auto next = stopped + (i + 1) * 250ms;
+        while (Clock::now() < next) {
+            for (const auto& a : arrivals())
+                got.push_back(a);
+            poll(nullptr, 0, 5);
+        }
+    }
+    for (const auto& a : arrivals())
+        got.push_back(a);
+
+    std::optional<Clock::time_point> firstOfBuiltIn, firstOfReceiver;
+    for (const auto& a : got) {
+        const int i = a.key.keyCode - kFirstCode;
+        ASSERT_TRUE(i >= 0 && i < kTaps) << "unexpected key " << a.key.keyCode;
+        EXPECT_LE(a.at - typedAt[i], 1s) << "key " << i << " typed late";
+        auto& first = i % 2 ? firstOfReceiver : firstOfBuiltIn;
+        if (!first)
+            first = typedAt[i];
+    }
+    ASSERT_TRUE(firstOfBuiltIn && firstOfReceiver) << "no key got through the stop";
+    EXPECT_LE(*firstOfBuiltIn - stopped, 4s);
+    EXPECT_LE(*firstOfReceiver - stopped, 4s);
+
+    kelvaro->signal(SIGCONT);
+    const auto resumed = Clock::now();
+    ASSERT_TRUE(waitUntilTaken(receiver_));
+    EXPECT_LE(Clock::now() - resumed, 5s);
+    ASSERT_TRUE(waitUntilTaken(builtIn_));
+    tap(receiver_, A);
+    // Nothing typed during the stop comes out after it either.
+    EXPECT_EQ(receivedUpTo(builtIn_), taps({}));
+    EXPECT_EQ(kelvaro->ask("status"), "status Allowed KB: Default");
+}
+
+// With the tap made but nothing to block, it holds no keyboard, so a stopped
+// Kelvaro holds up no key.
+TEST_F(KeyTapTest, AStoppedProcessWithTheBlockOffDelaysNoKey) {
+    auto kelvaro = launch();
+    ASSERT_EQ(kelvaro->ask("block on"), "block 1");
+    ASSERT_EQ(kelvaro->ask("block off"), "block 0");
+    ASSERT_TRUE(waitUntilFree(receiver_));
+    arrivals();
+
+    kelvaro->signal(SIGSTOP);
+    for (int i = 0; i < 10; ++i) {
+        const auto typed = Clock::now();
+        tap(i % 2 ? receiver_ : bluetooth_, A);
+        std::vector<Arrival> got;
+        while (got.size() < 2 && Clock::now() - typed < 5s) {
+            for (const auto& a : arrivals())
+                got.push_back(a);
+            poll(nullptr, 0, 2);
+        }
+        ASSERT_EQ(got.size(), 2u) << "tap " << i << " never arrived";
+        EXPECT_LE(got.back().at - typed, 500ms) << "tap " << i;
+    }
+    kelvaro->signal(SIGCONT);
+    EXPECT_EQ(kelvaro->ask("status"), "status Allowed KB: Default");
+}
+
+// A key that passed and is held when Kelvaro is killed was typed by Kelvaro,
+// so nobody would ever release it; the guardian does.
+TEST_F(KeyTapTest, KillingKelvaroWhileAPassedKeyIsHeldReleasesItAtOnce) {
+    auto kelvaro = launch();
+    ASSERT_EQ(kelvaro->ask("block on"), "block 1");
+    key(builtIn_, W, true);
+    EXPECT_EQ(receivedUpTo(builtIn_), (std::vector<Received>{{true, W}}));
+
+    kelvaro->killHard();
+    const auto killed = Clock::now();
+    std::vector<Arrival> got;
+    while (Clock::now() - killed < 2s) {
+        for (const auto& a : arrivals())
+            got.push_back(a);
+        poll(nullptr, 0, 5);
+    }
+    key(builtIn_, W, false);
+    int repeats = 0;
+    std::optional<Clock::time_point> released;
+    for (const auto& a : got) {
+        repeats += a.repeat ? 1 : 0;
+        if (a.key == Received{false, W} && !released)
+            released = a.at;
+    }
+    ASSERT_TRUE(released) << "the held key was never released";
+    EXPECT_LE(*released - killed, 1s);
+    EXPECT_LE(repeats, 1);
+}
+
+// A slow disk under the preference file: each move of the cursor slider
+// writes the file, and every write waits 4 s in fsync, longer than the tap
+// waits for an answer (3 s). Those waits must never hold up the answers, or
+// the keyboards are given back and the blocked ones type into the window.
+TEST_F(KeyTapTest, ASlowPreferenceDiskNeverLetsABlockedKeyThrough) {
+    std::string folder = (std::filesystem::temp_directory_path() / "kelvaro-slow-disk-XXXXXX");
+    ASSERT_TRUE(mkdtemp(folder.data()));
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() { std::filesystem::remove_all(folder); }
+    } cleanup{folder}; // after the driver has gone
+    const std::string file = folder + "/preferences.json";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    auto driver = launch(
+        3000,
+        {{"LD_PRELOAD", KELVARO_SLOW_FSYNC},
+         {"KELVARO_TEST_FSYNC_DELAY_MS", "4000"},
+         {"KELVARO_PREFERENCES", file},
+         // ASan wants its runtime loaded first; the shim is loaded before it.
+         {"ASAN_OPTIONS", (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"}});
+    ASSERT_EQ(driver->ask("block on"), "block 1");
+
+    int seconds = 0;
+    const auto end = Clock::now() + 8s;
+    while (Clock::now() < end) {
+        seconds = seconds % 30 + 1;
+        driver->send("cursor " + std::to_string(seconds));
+        // The blocked keyboards type all the while the command is on its way,
+        // so keyboards given back at any moment would let a key through.
+        std::optional<std::string> reply;
+        for (const auto deadline = Clock::now() + 30s; !reply && Clock::now() < deadline;) {
+            tap(receiver_, A);
+            tap(bluetooth_, Z);
+            reply = driver->readLine(50ms);
+        }
+        ASSERT_EQ(reply, "cursor " + std::to_string(seconds));
+        tap(receiver_, S);
+        tap(bluetooth_, X);
+        ASSERT_EQ(receivedUpTo(builtIn_), taps({})) << "after cursor " << seconds;
+    }
+
+    // The file catches up with the last move.
+    std::optional<kelvaro::PropertyValue> stored;
+    for (const auto deadline = Clock::now() + 60s;
+         stored != kelvaro::PropertyValue(seconds) && Clock::now() < deadline;
+         poll(nullptr, 0, 50)) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        kelvaro::PropertyDictionary values;
+        std::map<std::string, std::string> unknown;
+        if (kelvaro::parsePreferencesJson(text.str(), values, unknown) &&
+            values.count("CursorTimeout"))
+            stored = values.at("CursorTimeout");
+    }
+    EXPECT_EQ(stored, kelvaro::PropertyValue(seconds));
 }
 
 } // namespace

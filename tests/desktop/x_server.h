@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
@@ -26,18 +27,30 @@
 
 namespace kelvaro::desktop::testing {
 
-// A private Xvfb with DISPLAY pointed at it while it runs.
+// A private Xvfb with DISPLAY pointed at it while it runs, and a runtime
+// folder of its own: the display services keep the display's own ramps there,
+// by display number, and a number is used again by later tests.
 class XServer {
 public:
     explicit XServer(const std::string& screen = "1920x1080x24") : server_(screen) {
         if (server_.running())
             setenv("DISPLAY", server_.display().c_str(), 1);
+        char folder[] = "/tmp/kelvaro-test-runtime-XXXXXX";
+        if (mkdtemp(folder)) {
+            runtime_ = folder;
+            setenv("XDG_RUNTIME_DIR", folder, 1);
+        }
+    }
+    ~XServer() {
+        if (!runtime_.empty())
+            std::filesystem::remove_all(runtime_);
     }
     bool running() const { return server_.running(); }
     const std::string& display() const { return server_.display(); }
 
 private:
     Xvfb server_;
+    std::string runtime_;
 };
 
 struct Ramps {

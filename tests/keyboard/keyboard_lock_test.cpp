@@ -192,7 +192,7 @@ TEST_F(KeyboardLock, RefusedHookShowsItsAlertAndALaterAttemptTriesAgain) {
 
 // ---- pairing ----
 
-TEST_F(KeyboardLock, PairingCapturesTheNextKeyDownAndItsKeyUpFollowsTheRule) {
+TEST_F(KeyboardLock, PairingCapturesTheNextKeyDownAndItsKeyUpGoesWithIt) {
     setBlock(true);
     app.pairBtn->performClick();
     EXPECT_TRUE(app.isPairing);
@@ -200,10 +200,10 @@ TEST_F(KeyboardLock, PairingCapturesTheNextKeyDownAndItsKeyUpFollowsTheRule) {
     EXPECT_EQ(app.dongleStatusLabel->stringValue(), "Press any key to pair...");
     EXPECT_EQ(app.dongleStatusLabel->textColor(), Color::systemBlueColor());
 
-    // The capture has not run yet when the key comes up, so the release is
-    // judged as unpaired: type 40 is below fifty and passes.
+    // No application saw the capturing key-down, so none sees its key-up,
+    // though the rule in force (unpaired: type 40 is below fifty) passes it.
     EXPECT_FALSE(down(40)) << "the capturing key-down reaches no application";
-    EXPECT_TRUE(up(40));
+    EXPECT_FALSE(up(40));
     EXPECT_FALSE(hp.defaults.find("AllowedKBID")) << "captured on the main queue, not inline";
 
     hp.runLoop.drainMainQueue();
@@ -217,8 +217,7 @@ TEST_F(KeyboardLock, PairingCapturesTheNextKeyDownAndItsKeyUpFollowsTheRule) {
     EXPECT_FALSE(press(41));
     EXPECT_FALSE(press(10));
 
-    // A new pairing replaces the old one; a high type's release is swallowed
-    // by the rule in force (paired 40) while the capture waits.
+    // A new pairing replaces the old one.
     app.pairBtn->performClick();
     EXPECT_FALSE(down(60));
     EXPECT_FALSE(up(60));
@@ -282,7 +281,7 @@ TEST_F(KeyboardLock, PairingWithTheBlockOffCreatesTheTapAndThenEverythingPasses)
     app.pairBtn->performClick();
     EXPECT_EQ(hp.keyTap.created.size(), 1u);
     EXPECT_FALSE(down(60));
-    EXPECT_TRUE(up(60)) << "block off: the release passes";
+    EXPECT_FALSE(up(60)) << "the key-up of the captured key-down stays swallowed";
     hp.runLoop.drainMainQueue();
     EXPECT_EQ(hp.defaults.stringForKey("AllowedKBID"), "60");
 
@@ -370,6 +369,144 @@ TEST_F(KeyboardLock, NoHidManagerLeavesTheGuardUninstalled) {
     app.setupHIDManager();
     EXPECT_FALSE(app.hidManager);
     EXPECT_TRUE(hp.hid.managers.empty());
+}
+
+// ---- holding the keyboards ----
+
+TEST_F(KeyboardLock, TheTapHoldsTheKeyboardsExactlyWhileTheBoxIsOnOrAPairingWaits) {
+    enum class Act { ClickBox, ClickPair, Capture, Unplug, Guard, Refuse, Allow, Drain };
+    struct Step {
+        Act act;
+        bool holds;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the box", {{Act::ClickBox, true}, {Act::ClickBox, false}, {Act::ClickBox, true}}},
+        {"a pairing with the box off",
+         {{Act::ClickPair, true},
+          {Act::ClickPair, false},
+          {Act::ClickPair, true},
+          {Act::Capture, false}}},
+        {"a pairing with the box on",
+         {{Act::ClickBox, true},
+          {Act::ClickPair, true},
+          {Act::ClickPair, true},
+          {Act::ClickPair, true},
+          {Act::Capture, true},
+          {Act::ClickBox, false}}},
+        {"the box off while a pairing waits",
+         {{Act::ClickPair, true},
+          {Act::ClickBox, true},
+          {Act::ClickBox, true},
+          {Act::Capture, false}}},
+        {"the removal guard", {{Act::Guard, false}, {Act::ClickBox, true}, {Act::Unplug, false}}},
+        {"the removal guard while a pairing waits",
+         {{Act::Guard, false},
+          {Act::ClickBox, true},
+          {Act::ClickPair, true},
+          {Act::Unplug, true},
+          {Act::Capture, false}}},
+        // The refused box's alert comes after a pairing installed the tap and
+        // the box was turned on again: dismissing it leaves the box off.
+        {"the alert that leaves the box off",
+         {{Act::Refuse, false},
+          {Act::ClickBox, false},
+          {Act::Allow, false},
+          {Act::ClickPair, true},
+          {Act::ClickPair, false},
+          {Act::ClickBox, true},
+          {Act::Drain, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessPlatform hp;
+        Platform p = hp.platform();
+        AppDelegate app{p};
+        app.applicationDidFinishLaunching();
+        hp.runLoop.drainMainQueue();
+        EXPECT_FALSE(hp.keyTap.holdsKeyboards());
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            switch (c.steps[i].act) {
+            case Act::ClickBox:
+                app.lockCheckbox->performClick();
+                break;
+            case Act::ClickPair:
+                app.pairBtn->performClick();
+                break;
+            case Act::Capture:
+                hp.keyTap.deliver(kEventTypeKeyDown, 60);
+                hp.runLoop.drainMainQueue();
+                break;
+            case Act::Unplug:
+                hp.hid.removeKeyboard();
+                hp.runLoop.drainMainQueue();
+                break;
+            case Act::Guard:
+                app.setupHIDManager();
+                break;
+            case Act::Refuse:
+                hp.keyTap.trusted = false;
+                break;
+            case Act::Allow:
+                hp.keyTap.trusted = true;
+                break;
+            case Act::Drain:
+                hp.runLoop.drainMainQueue();
+                break;
+            }
+            EXPECT_EQ(hp.keyTap.holdsKeyboards(), c.steps[i].holds) << "after step " << i + 1;
+            EXPECT_EQ(hp.keyTap.holdsKeyboards(), app.lockCheckbox->isOn() || app.isPairing)
+                << "after step " << i + 1;
+        }
+    }
+}
+
+TEST_F(KeyboardLock, WithTheBoxOffAndNoPairingTheCallbackIsNeverAsked) {
+    const auto asked = [this] { return hp.keyTap.delivered.back().asked; };
+    const auto typeAll = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (std::int64_t type : {60, 50, 40, 10, 0}) {
+            EXPECT_TRUE(down(type)) << type;
+            EXPECT_FALSE(asked()) << type;
+            EXPECT_TRUE(up(type)) << type;
+            EXPECT_FALSE(asked()) << type;
+        }
+    };
+    hp.defaults.setString("AllowedKBID", "40");
+    const size_t pendingBefore = hp.runLoop.pendingBlocks();
+
+    setBlock(true);
+    EXPECT_FALSE(press(60));
+    EXPECT_TRUE(asked());
+    setBlock(false);
+    typeAll("the block turned off");
+
+    app.pairBtn->performClick();
+    app.pairBtn->performClick();
+    typeAll("a pairing cancelled");
+
+    app.pairBtn->performClick();
+    EXPECT_FALSE(down(60));
+    EXPECT_TRUE(asked());
+    hp.runLoop.drainMainQueue();
+    typeAll("a pairing completed");
+    EXPECT_EQ(hp.defaults.stringForKey("AllowedKBID"), "60") << "no later key was captured";
+
+    // A key swallowed while the block was on stays swallowed when it comes up
+    // after the block went off; the next press of it passes.
+    setBlock(true);
+    EXPECT_FALSE(down(40));
+    setBlock(false);
+    EXPECT_FALSE(up(40));
+    EXPECT_FALSE(asked());
+    EXPECT_TRUE(press(40));
+    EXPECT_FALSE(asked());
+
+    hp.runLoop.drainMainQueue();
+    EXPECT_EQ(hp.runLoop.pendingBlocks(), pendingBefore);
+    EXPECT_TRUE(hp.application.alerts.empty());
 }
 
 } // namespace

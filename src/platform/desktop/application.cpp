@@ -342,6 +342,10 @@ void QtApplication::windowOrderedIn(const std::shared_ptr<Window>& window, bool 
     }
     std::erase_if(onScreen_, [&](const auto& w) { return w.get() == window.get(); });
     onScreen_.push_back(window);
+    // Ordering a window in brings it back from being minimised too; show()
+    // alone would leave it iconified.
+    if (host.windowState() & Qt::WindowMinimized)
+        host.setWindowState(host.windowState() & ~Qt::WindowMinimized);
     host.show();
     host.raise();
     raiseChildren(*window);

@@ -7,8 +7,9 @@
 // buttons their style asks for and a fixed size, borderless ones none; panels
 // with the utility style are tool windows; levels 3 and above stay on top; a
 // child window is transient for its parent and raised above it whenever the
-// parent is. The close box calls the model's performClose(); a mouse press on
-// the content that no control takes calls mouseDown(). Modal alerts are dialogs
+// parent is; ordering a window in shows it un-minimised and raised. The close
+// box calls the model's performClose(); a mouse press on the content that no
+// control takes calls mouseDown(). Modal alerts are dialogs
 // with the exact texts, the buttons in order (the first is the default and sits
 // on the right), a style icon and the accessory field. The local key monitors
 // see every key press of the application before any widget, through an

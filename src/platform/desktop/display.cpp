@@ -4,7 +4,10 @@
 
 #include "platform/desktop/display.h"
 
+#include "guardian/runtime_paths.h"
+#include "guardian/saved_ramps.h"
 #include "platform/desktop/gamma_ramp.h"
+#include "platform/desktop/guardian_link.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -32,7 +35,7 @@ using Gamma = std::unique_ptr<XRRCrtcGamma, GammaDeleter>;
 
 } // namespace
 
-X11Display::X11Display() {
+X11Display::X11Display(GuardianLink* guardian) : guardian_(guardian) {
     ::Display* dpy = x_.display();
     if (!dpy) {
         const char* name = std::getenv("DISPLAY");
@@ -56,11 +59,66 @@ X11Display::X11Display() {
                    RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
     x_.setEventHandler([this](XEvent& event) { handleEvent(event); });
 
+    std::string error;
+    if (const auto folder = guardian::runtimeFolder(&error))
+        savedFile_ =
+            guardian::savedRampsFile(*folder, guardian::displayKey(std::getenv("DISPLAY")));
+    else
+        std::cerr << "kelvaro: " << error
+                  << "; the display's own colour cannot be kept for after a crash\n";
+    takeOverLastRun();
     if (Resources resources{XRRGetScreenResourcesCurrent(dpy, root)}) {
         for (int i = 0; i < resources->ncrtc; ++i)
             saveOnce(resources->crtcs[i]);
     }
     XFlush(dpy);
+}
+
+void X11Display::takeOverLastRun() {
+    if (savedFile_.empty())
+        return;
+    const auto text = guardian::readSmallFile(savedFile_, 16 * 1024 * 1024);
+    if (!text)
+        return;
+    const auto crtcs = guardian::parseSavedRamps(*text);
+    if (!crtcs) {
+        std::cerr << "kelvaro: " << savedFile_.string()
+                  << " does not hold colour ramps; the display's ramps as they are now count "
+                     "as its own\n";
+        return;
+    }
+    ::Display* dpy = x_.display();
+    for (const auto& crtc : *crtcs) {
+        if (XRRGetCrtcGammaSize(dpy, crtc.crtc) != static_cast<int>(crtc.red.size()))
+            continue;
+        saved_[crtc.crtc] = {crtc.red, crtc.green, crtc.blue};
+        onDisk_.insert(crtc.crtc);
+    }
+    if (onDisk_.empty())
+        return;
+    std::cerr << "kelvaro: the last run did not put the display's colour back; the ramps it "
+                 "saved count as the display's own\n";
+    if (guardian_)
+        guardian_->rampsSaved(savedFile_);
+}
+
+void X11Display::keepOnDisk(unsigned long crtc) {
+    if (savedFile_.empty() || onDisk_.count(crtc) || !saved_.count(crtc))
+        return;
+    std::vector<guardian::SavedCrtc> crtcs;
+    for (const unsigned long kept : onDisk_)
+        if (const auto found = saved_.find(kept); found != saved_.end())
+            crtcs.push_back({kept, found->second.red, found->second.green, found->second.blue});
+    const CrtcRamps& own = saved_.at(crtc);
+    crtcs.push_back({crtc, own.red, own.green, own.blue});
+    std::string error;
+    if (!guardian::writeFileAtomically(savedFile_, guardian::formatSavedRamps(crtcs), &error)) {
+        std::cerr << "kelvaro: " << error << "; if Kelvaro is killed, the display keeps its tint\n";
+        return;
+    }
+    onDisk_.insert(crtc);
+    if (guardian_)
+        guardian_->rampsSaved(savedFile_);
 }
 
 DisplayID X11Display::mainDisplayID() const {
@@ -132,6 +190,7 @@ int X11Display::setDisplayTransferByFormula(DisplayID display, float redMin, flo
     if (!red || !green || !blue)
         return kDisplayIllegalArgument;
     saveOnce(crtc);
+    keepOnDisk(crtc);
 
     Gamma gamma{XRRAllocGamma(size)};
     if (!gamma)
@@ -165,6 +224,12 @@ void X11Display::restoreColorSyncSettings() {
         (void)error;
     }
     x_.dispatchQueuedLater();
+    // What is on screen is the display's own again; nothing is left to put back.
+    if (!onDisk_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(savedFile_, ec);
+        onDisk_.clear();
+    }
 }
 
 void X11Display::registerReconfigurationCallback(DisplayReconfigurationCallback callback,

@@ -7,13 +7,21 @@
 // those of a CRTC first touched later, just before it is touched) are what
 // restoreColorSyncSettings puts back; screen, CRTC and output change events are
 // the reconfiguration notices, one call per event, on the main thread.
+// Before a CRTC's ramp is first changed, the own ramps of every CRTC changed so
+// far are written to a file in the runtime folder (and the guardian told), so
+// that they come back even when Kelvaro is killed; putting them back removes
+// the file. A start that finds that file (a run that did not end cleanly, and
+// whose guardian could not put things back either) takes the ramps in it, not
+// the tinted ones on screen, as the display's own.
 // Does not implement: other displays than the main one, colour profiles, Wayland.
 
 #include "platform/desktop/x_client.h"
 #include "platform/services.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace kelvaro::desktop {
@@ -24,9 +32,12 @@ struct CrtcRamps {
     bool operator==(const CrtcRamps&) const = default;
 };
 
+class GuardianLink;
+
 class X11Display : public Display {
 public:
-    X11Display();
+    // The guardian, when there is one, learns where the own ramps are saved.
+    explicit X11Display(GuardianLink* guardian = nullptr);
 
     DisplayID mainDisplayID() const override;
     int setDisplayTransferByFormula(DisplayID display, float redMin, float redMax, float redGamma,
@@ -42,6 +53,9 @@ public:
 private:
     unsigned long crtcOf(DisplayID output) const;
     void saveOnce(unsigned long crtc);
+    void takeOverLastRun();
+    // Writes the own ramps of every changed CRTC before crtc changes too.
+    void keepOnDisk(unsigned long crtc);
     void handleEvent(union _XEvent& event);
     void notify(DisplayID display, std::uint32_t flags);
 
@@ -49,6 +63,10 @@ private:
     bool available_ = false;
     int randrEventBase_ = 0;
     std::map<unsigned long, CrtcRamps> saved_;
+    GuardianLink* guardian_;
+    std::filesystem::path savedFile_;
+    // The CRTCs whose own ramps the file holds.
+    std::set<unsigned long> onDisk_;
     std::vector<std::pair<DisplayReconfigurationCallback, void*>> callbacks_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/desktop/platform.h"
 
 #include "platform/desktop/display.h"
+#include "platform/desktop/guardian_link.h"
 #include "platform/desktop/hid.h"
 #include "platform/desktop/key_tap.h"
 #include "platform/desktop/login_items.h"
@@ -14,11 +15,14 @@ namespace kelvaro::desktop {
 
 DesktopPlatform::DesktopPlatform(std::filesystem::path preferencesFile)
     : defaults(std::move(preferencesFile), &runLoop,
-               [](const std::string& line) { std::cerr << "kelvaro: " << line << std::endl; }),
-      display(std::make_unique<X11Display>()),
+               // Called from the store's writer thread too: one insertion keeps the line
+               // whole. The store's lines carry their own "kelvaro: ".
+               [](const std::string& line) { std::cerr << (line + '\n'); }),
+      guardian(std::make_unique<GuardianLink>(GuardianLink::defaultProgram())),
+      display(std::make_unique<X11Display>(guardian.get())),
       pointer(std::make_unique<X11Pointer>([this] { return runLoop.now(); })),
-      keyTap(std::make_unique<X11KeyTap>()), hid(std::make_unique<NoKeyboardDevices>()),
-      workspace(std::make_unique<DesktopWorkspace>()),
+      keyTap(std::make_unique<X11KeyTap>(std::chrono::seconds(3), guardian.get())),
+      hid(std::make_unique<NoKeyboardDevices>()), workspace(std::make_unique<DesktopWorkspace>()),
       loginItems(std::make_unique<DesktopLoginItems>()),
       processes(std::make_unique<DesktopProcessRunner>()) {
     WindowServer::install(&application);

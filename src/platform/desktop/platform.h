@@ -18,6 +18,8 @@
 
 namespace kelvaro::desktop {
 
+class GuardianLink;
+
 class DesktopPlatform {
 public:
     explicit DesktopPlatform(std::filesystem::path preferencesFile);
@@ -30,6 +32,9 @@ public:
     QtScreens screens;
     QtApplication application{runLoop};
     ConsoleOutput standardOutput;
+    // Before the services that change system-wide state, and after them in
+    // destruction, so it sees their whole life.
+    std::unique_ptr<GuardianLink> guardian;
     std::unique_ptr<Display> display;
     std::unique_ptr<Pointer> pointer;
     std::unique_ptr<KeyTap> keyTap;

@@ -16,6 +16,26 @@ std::map<::Display*, int>& firstErrors() {
     return errors;
 }
 XErrorHandler previousHandler = nullptr;
+XIOErrorHandler previousIOHandler = nullptr;
+std::map<::Display*, bool*>& survivors() {
+    static std::map<::Display*, bool*> displays;
+    return displays;
+}
+
+// Xlib's own handler ends the process; a connection that may be cut from
+// outside only notes it, and its exit handler lets the process go on.
+int connectionBroke(::Display* display) {
+    {
+        std::lock_guard lock(errorsLock);
+        if (survivors().count(display))
+            return 0;
+    }
+    return previousIOHandler ? previousIOHandler(display) : 0;
+}
+
+void noteLoss(::Display*, void* lost) {
+    *static_cast<bool*>(lost) = true;
+}
 
 int recordError(::Display* display, XErrorEvent* event) {
     {
@@ -34,7 +54,10 @@ int recordError(::Display* display, XErrorEvent* event) {
 
 void installXErrorHandler() {
     static std::once_flag once;
-    std::call_once(once, [] { previousHandler = XSetErrorHandler(recordError); });
+    std::call_once(once, [] {
+        previousHandler = XSetErrorHandler(recordError);
+        previousIOHandler = XSetIOErrorHandler(connectionBroke);
+    });
 }
 
 void trackXErrors(::Display* display) {
@@ -46,6 +69,16 @@ void trackXErrors(::Display* display) {
 void untrackXErrors(::Display* display) {
     std::lock_guard lock(errorsLock);
     firstErrors().erase(display);
+    survivors().erase(display);
+}
+
+void surviveConnectionLoss(::Display* display, bool* lost) {
+    installXErrorHandler();
+    {
+        std::lock_guard lock(errorsLock);
+        survivors()[display] = lost;
+    }
+    XSetIOErrorExitHandler(display, noteLoss, lost);
 }
 
 int takeXError(::Display* display) {

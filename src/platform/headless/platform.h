@@ -22,7 +22,7 @@ public:
     HeadlessDisplay display;
     HeadlessPointer pointer{runLoop};
     HeadlessScreens screens;
-    HeadlessKeyTap keyTap;
+    HeadlessKeyTap keyTap{runLoop};
     HeadlessHid hid;
     HeadlessWorkspace workspace;
     HeadlessLoginItems loginItems;

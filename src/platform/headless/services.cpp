@@ -1,5 +1,7 @@
 #include "platform/headless/services.h"
 
+#include <algorithm>
+
 namespace kelvaro::headless {
 
 int HeadlessDisplay::setDisplayTransferByFormula(DisplayID display, float redMin, float redMax,
@@ -83,18 +85,55 @@ void HeadlessKeyTap::tapEnable(const std::shared_ptr<EventTap>& tap, bool enable
     static_cast<Tap&>(*tap).enabled = enable;
 }
 
+void HeadlessKeyTap::tapHoldKeyboards(const std::shared_ptr<EventTap>& tap, bool hold) {
+    static_cast<Tap&>(*tap).handover.setHolding(hold);
+}
+
+bool HeadlessKeyTap::holdsKeyboards() const {
+    return std::any_of(taps_.begin(), taps_.end(),
+                       [](const auto& tap) { return tap->handover.holding(); });
+}
+
 bool HeadlessKeyTap::deliver(int type, std::int64_t keyboardType, int keyCode) {
     KeyEvent event{type, keyboardType, keyCode, {}};
-    KeyEvent* current = &event;
+    const bool key = type == kEventTypeKeyDown || type == kEventTypeKeyUp;
+    bool passed = true;
+    bool asked = false;
     for (const auto& tap : taps_) {
         if (!tap->onRunLoop || !tap->enabled || !(tap->mask & (std::uint64_t{1} << type)))
             continue;
-        current = tap->callback(nullptr, type, current, tap->userInfo);
-        if (!current)
+        if (key) {
+            passed = passThrough(*tap, event, asked);
+        } else {
+            asked = true;
+            passed = tap->callback(nullptr, type, &event, tap->userInfo) != nullptr;
+        }
+        if (!passed)
             break;
     }
-    delivered.push_back({type, keyboardType, current != nullptr});
-    return current != nullptr;
+    delivered.push_back({type, keyboardType, passed, asked});
+    return passed;
+}
+
+// A tap that holds no keyboard still runs the key through its rules: a release
+// whose press it swallowed while holding stays swallowed, as the desktop tap
+// keeps a keyboard until the keys it saw go down come up.
+bool HeadlessKeyTap::passThrough(Tap& tap, const KeyEvent& event, bool& asked) {
+    const int device =
+        devices_.try_emplace(event.keyboardType, static_cast<int>(devices_.size()) + 1)
+            .first->second;
+    const bool press = event.type == kEventTypeKeyDown;
+    tap.handover.keyArrived({device, event.keyCode, press, event.keyboardType}, clock_.now());
+    for (const auto& [sequence, key] : tap.handover.takeQuestions()) {
+        KeyEvent question{
+            key.press ? kEventTypeKeyDown : kEventTypeKeyUp, key.keyboardType, key.keyCode, {}};
+        asked = true;
+        const bool pass = tap.callback(nullptr, question.type, &question, tap.userInfo) != nullptr;
+        tap.handover.answer(sequence, pass);
+    }
+    const auto retyped = tap.handover.takeRetyped();
+    return std::find(retyped.begin(), retyped.end(), RetypedKey{event.keyCode, press}) !=
+           retyped.end();
 }
 
 std::shared_ptr<HidManager> HeadlessHid::createManager() {
