@@ -345,5 +345,28 @@ TEST(TapHandover, RetypedDownCountsKeysTypedAndNotReleased) {
     });
 }
 
+// A keyboard let go with a passed key still down owes the tap that key's
+// release (the X11 tap catches it raw); a swallowed or released key does not.
+TEST(TapHandover, OnlyAPassedKeyStillDownAwaitsItsRelease) {
+    TapHandover handover(kTimeout);
+    handover.setHolding(true);
+    handover.keyArrived({1, 30, true, 0}, 0);
+    handover.keyArrived({1, 31, true, 0}, 0);
+    handover.keyArrived({2, 30, true, 0}, 0);
+    for (const auto& [sequence, key] : handover.takeQuestions())
+        handover.answer(sequence, key.keyCode == 30);
+    EXPECT_TRUE(handover.awaitsRelease(1, 30));
+    EXPECT_TRUE(handover.awaitsRelease(2, 30));
+    EXPECT_FALSE(handover.awaitsRelease(1, 31)); // swallowed
+    EXPECT_FALSE(handover.awaitsRelease(3, 30)); // never seen
+
+    handover.setHolding(false);
+    handover.keyArrived({1, 30, false, 0}, 1);
+    EXPECT_FALSE(handover.awaitsRelease(1, 30));
+    EXPECT_TRUE(handover.awaitsRelease(2, 30));
+    EXPECT_EQ(handover.takeRetyped(),
+              (std::vector<RetypedKey>{{30, true}, {30, true}, {30, false}}));
+}
+
 } // namespace
 } // namespace kelvaro
