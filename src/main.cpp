@@ -105,8 +105,9 @@ int main(int argc, char** argv) {
     catchSignals();
 
     QApplication qtApplication(argc, argv);
-    QApplication::setApplicationName("kelvaro");
-    QApplication::setApplicationDisplayName("Kelvaro");
+    // A name, not a display name: Qt appends a display name to every window
+    // title it sets, and the windows' titles are the system's own, exactly.
+    QApplication::setApplicationName("Kelvaro");
     QApplication::setDesktopFileName("kelvaro");
 
     kelvaro::desktop::DesktopPlatform desktop(kelvaro::FilePreferences::defaultPath());

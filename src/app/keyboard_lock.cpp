@@ -19,21 +19,24 @@ constexpr std::uint64_t kKeyEventMask =
 // Built once so that the per-event lookup in the tap makes no string.
 const std::string kAllowedKBIDKey = keys::AllowedKBID;
 
+// The informative texts say what keeps the tap from being made on an X server
+// (the trust check asks for XInput 2 and XTEST; making the tap fails while
+// another client holds a keyboard grab) and what the user can do about it.
 const char* const kPermissionMessage = "Accessibility Permission Required";
 const char* const kPermissionText =
-    "To block the keyboard, Kelvaro needs Accessibility permissions.\n\n"
-    "macOS has automatically opened the correct System Settings page for you (it might be "
-    "behind this window).\n\n"
-    "Please turn on the switch for Kelvaro. If it is already on, you MUST remove it using the "
-    "minus (-) button and add it back again!\n\n"
-    "Once enabled, check the 'Block Keyboard' box again.";
+    "To block the keyboard, Kelvaro needs the XInput 2 and XTEST extensions of the X server, and "
+    "the X server of this display does not offer them (or cannot be reached).\n\n"
+    "Run Kelvaro in an X11 session whose X server has both extensions (they are on unless they "
+    "were turned off when the server was started).\n\n"
+    "Once they are there, check the 'Block Keyboard' box again.";
 
 const char* const kHookFailedMessage = "Failed to Hook Keyboard";
 const char* const kHookFailedText =
-    "macOS granted Accessibility permissions, but still blocked the keyboard hook "
-    "(CGEvent.tapCreate returned nil).\n\n"
-    "This is usually caused by another app activating 'Secure Input Mode' (like a password "
-    "manager, or Terminal). Please close other apps and try again.";
+    "Kelvaro could not take the keyboards: another program holds a keyboard grab, such as a "
+    "screen locker, a password prompt or another keyboard blocker. Only one program at a time can "
+    "hold the keyboard.\n\n"
+    "Unlock the screen or close that prompt or program, then check the 'Block Keyboard' box "
+    "again.";
 
 const char* const kDisconnectedMessage = "Keyboard Disconnected";
 const char* const kDisconnectedText =

@@ -21,7 +21,10 @@ constexpr int kPatternWindowLevel = kWindowLevelMainMenu + 1;
 std::shared_ptr<ChromaKeyWindowController> ChromaKeyWindowController::create(Platform& platform) {
     auto controller = std::make_shared<ChromaKeyWindowController>(Passkey{}, platform);
     controller->window_->windowController = controller;
-    controller->setupViews(controller->window_->frame());
+    // The views take the screen's size at the window's own origin: a screen away
+    // from the primary one's corner would otherwise push the markers off the card.
+    const Rect screenFrame = controller->window_->frame();
+    controller->setupViews({0, 0, screenFrame.width, screenFrame.height});
     controller->setupControlPanel();
 
     // The handler stays installed for the life of the process; holding the

@@ -1,9 +1,9 @@
 #pragma once
 
-// The sixteen pattern recipes of Parts 5.4 to 5.6, as free functions of what they
-// read of their view. Each draws over the full bounds (only solid uses the dirty
-// rectangle), builds its colours, paths and images afresh, and draws only through
-// the graphics seam.
+// The sixteen test-card recipes (reference and tone, geometry and alignment, display
+// tests), as free functions of what they read of their view. Each draws over the full
+// bounds (only solid uses the dirty rectangle), builds its colours, paths and images
+// afresh, and draws only through the graphics seam.
 
 #include "patterns/pattern_type.h"
 #include "platform/graphics/graphics.h"

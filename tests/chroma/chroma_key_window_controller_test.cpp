@@ -67,6 +67,14 @@ TEST_F(ChromaKeyWindowControllerTest, LaunchShowsThePatternWindowWithFocusAndThe
     EXPECT_EQ(c->crosshairView->frame(), (Rect{0, 0, 1920, 1080}));
 }
 
+TEST_F(ChromaKeyWindowControllerTest, OnAScreenBesideThePrimaryTheMarkersStayOnTheCard) {
+    hp.screens.screens = {{{1920, -120, 1280, 1024}, {1920, -120, 1280, 1000}}};
+    auto c = launch();
+    EXPECT_EQ(c->window()->frame(), (Rect{1920, -120, 1280, 1024}));
+    EXPECT_EQ(c->patternView->frame(), (Rect{0, 0, 1280, 1024}));
+    EXPECT_EQ(c->crosshairView->frame(), (Rect{0, 0, 1280, 1024}));
+}
+
 TEST_F(ChromaKeyWindowControllerTest, WithoutAMainScreenTheWindowTakes800By600) {
     hp.screens.screens.clear();
     auto c = launch();
@@ -128,6 +136,35 @@ TEST_F(ChromaKeyWindowControllerTest, StateTableFollowsEscapeTheButtonsAndClicks
         ASSERT_EQ(stateOf(*c), t.from);
         t.apply(*c);
         EXPECT_EQ(stateOf(*c), t.to) << "got " << stateName(stateOf(*c));
+    }
+}
+
+// A window manager can iconify the panel (the pattern window goes with it) or
+// the pattern window alone; one Escape brings the whole tool back.
+TEST_F(ChromaKeyWindowControllerTest, EscapeBringsAnIconifiedToolBack) {
+    struct Case {
+        const char* name;
+        bool panelHidden; // Escape pressed once before
+        bool iconifyPanel;
+    };
+    const Case cases[] = {
+        {"panel and pattern iconified", false, true},
+        {"pattern iconified, controls hidden", true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = launch();
+        if (k.panelHidden)
+            hp.application.typeKeyDown(kKeyCodeEscape);
+        c->window()->setMiniaturized(true);
+        if (k.iconifyPanel)
+            c->controlPanel->setMiniaturized(true);
+        ASSERT_FALSE(c->window()->isVisible());
+        ASSERT_FALSE(c->controlPanel->isVisible());
+        EXPECT_FALSE(hp.application.typeKeyDown(kKeyCodeEscape));
+        EXPECT_EQ(stateOf(*c), ToolState::Shown) << "got " << stateName(stateOf(*c));
+        EXPECT_FALSE(c->window()->isMiniaturized());
+        EXPECT_TRUE(c->controlPanel->isKeyWindow());
     }
 }
 

@@ -15,6 +15,8 @@ if [ -z "${KELVARO_BLACKBOX_DISPLAY:-}" ]; then
     "$0" "$@"
 fi
 
+# shellcheck source=checks.sh
+source "$(dirname "$0")/checks.sh"
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config
@@ -23,10 +25,7 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 prefs=$XDG_CONFIG_HOME/kelvaro/preferences.json
 export KELVARO_WIDGET_DUMP=$work/widgets.txt
-failures=0
 
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
 
 # The chroma key tool remembers its last pattern: red at half brightness.
 mkdir -p "$XDG_CONFIG_HOME/kelvaro"
@@ -34,29 +33,8 @@ cat > "$prefs" <<'JSON'
 {"lastChromaPattern": "Red", "lastChromaBrightness": 50.0}
 JSON
 
-# Waits up to 10 s for a command to succeed.
-wait_for() {
-  local i
-  for i in $(seq 100); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
-dump() {
-  rm -f "$KELVARO_WIDGET_DUMP"
-  kill -USR1 "$pid" && wait_for test -f "$KELVARO_WIDGET_DUMP" && cat "$KELVARO_WIDGET_DUMP"
-}
-shows() { dump | grep -qF -- "$1"; }
-stored() { grep -qE -- "$1" "$prefs"; }
 
-# pixel X Y: the screen's colour there as "r,g,b".
-pixel() {
-  import -window root -crop "1x1+$1+$2" -depth 8 txt:- | sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
-}
-# pixel_is X Y REGEX: whether that colour matches, for wait_for.
-pixel_is() { [[ $(pixel "$1" "$2") =~ $3 ]]; }
 
 # A window's top-left corner and size on screen.
 geometry_of() {
@@ -161,8 +139,4 @@ done
 stored '"NeverHide": true' && stored '"lastChromaPattern": "Red"' \
   && pass "preferences kept after exit" || fail "preference file after exit"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all black-box checks passed"
+finish

@@ -7,6 +7,8 @@
 //                         -> "block <0|1>" (the box's state afterwards)
 //   pair                  clicks "Pair Keyboard" -> "pairing <0|1>"
 //   status                -> "status <pairing status text>"
+//   alert                 -> "alert <message text>|<informative text>" of the
+//                         last alert shown, line feeds as "\n"; "alert" if none
 //   stall <ms>            "stalling", then keeps the main thread busy that
 //                         long -> "stalled"
 //   cursor <seconds>      moves the cursor slider there as the user does, so
@@ -56,6 +58,16 @@ void run(AppDelegate& app, const std::string& command) {
         answer(std::string("pairing ") + (app.isPairing ? "1" : "0"));
     } else if (command == "status") {
         answer("status " + app.dongleStatusLabel->stringValue());
+    } else if (command == "alert") {
+        const auto& alerts =
+            dynamic_cast<headless::HeadlessApplication&>(app.platform().application).alerts;
+        std::string line = "alert";
+        if (!alerts.empty()) {
+            line += " " + alerts.back().messageText + "|";
+            for (const char c : alerts.back().informativeText)
+                line += c == '\n' ? std::string("\\n") : std::string(1, c);
+        }
+        answer(line);
     } else if (command.rfind("stall ", 0) == 0) {
         answer("stalling");
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(command.substr(6))));

@@ -664,4 +664,102 @@ TEST_F(KeyTapTest, ASlowPreferenceDiskNeverLetsABlockedKeyThrough) {
     EXPECT_EQ(stored, kelvaro::PropertyValue(seconds));
 }
 
+// The first key code bound to a modifier in the server's modifier mapping.
+int modifierKey(Display* display, int modifier) {
+    XModifierKeymap* map = XGetModifierMapping(display);
+    int code = 0;
+    for (int i = 0; i < map->max_keypermod && !code; ++i)
+        code = map->modifiermap[modifier * map->max_keypermod + i];
+    XFreeModifiermap(map);
+    return code;
+}
+
+// X has no separate modifier events: Shift and Control are keys like any
+// other. A blocked keyboard's modifiers still reach the window, in their turn
+// among the keys of a keyboard that passes, while its letters do not; nor does
+// a modifier take a waiting pairing.
+TEST_F(KeyTapTest, ModifierKeysOfABlockedKeyboardPassWhileItsLettersDoNot) {
+    const int shift = modifierKey(driving_, ShiftMapIndex);
+    const int control = modifierKey(driving_, ControlMapIndex);
+    ASSERT_TRUE(shift && control);
+    auto kelvaro = launch();
+    ASSERT_EQ(kelvaro->ask("block on"), "block 1");
+    key(receiver_, shift, true);
+    tap(receiver_, A);
+    tap(builtIn_, Q);
+    key(receiver_, shift, false);
+    key(bluetooth_, control, true);
+    tap(bluetooth_, Z);
+    key(bluetooth_, control, false);
+    EXPECT_EQ(receivedUpTo(builtIn_), (std::vector<Received>{{true, shift},
+                                                             {true, Q},
+                                                             {false, Q},
+                                                             {false, shift},
+                                                             {true, control},
+                                                             {false, control}}));
+
+    // While a pairing waits, the receiver's Shift passes and leaves it waiting;
+    // the Bluetooth keyboard's letter pairs that keyboard.
+    ASSERT_EQ(kelvaro->ask("pair"), "pairing 1");
+    tap(receiver_, shift);
+    tap(bluetooth_, X);
+    ASSERT_TRUE(statusBecomes(*kelvaro, "Allowed KB: Paired (" +
+                                            std::to_string(0x05ac * 65536 + 0x024f) + ")"));
+    tap(receiver_, S);
+    tap(bluetooth_, Z);
+    EXPECT_EQ(receivedUpTo(bluetooth_), taps({shift, Z}));
+}
+
+// When no tap can be made, the alert keeps its message and button and says
+// what stops the tap on an X server and what to do about it.
+TEST_F(KeyTapTest, KeyboardAlertsSayWhatStopsTheTapOnX11) {
+    struct Case {
+        const char* what;
+        bool keyboardGrabbed;
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::string message;
+        std::vector<std::string> mentions;
+    };
+    const std::vector<Case> cases = {
+        {"another program holds the keyboard",
+         true,
+         {},
+         "Failed to Hook Keyboard",
+         {"another program holds a keyboard grab", "screen locker", "password prompt"}},
+        {"no X server with the extensions",
+         false,
+         {{"DISPLAY", ""}},
+         "Accessibility Permission Required",
+         {"XInput 2", "XTEST"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto kelvaro = launch(3000, c.environment);
+        if (c.keyboardGrabbed) {
+            ASSERT_EQ(XGrabKeyboard(recording_, window_, False, GrabModeAsync, GrabModeAsync,
+                                    CurrentTime),
+                      GrabSuccess);
+            XSync(recording_, False);
+        }
+        EXPECT_EQ(kelvaro->ask("block on"), "block 0");
+        // The alert comes once the click's action has returned.
+        std::optional<std::string> alert;
+        for (const auto deadline = Clock::now() + 20s;
+             Clock::now() < deadline && (!alert || *alert == "alert");)
+            alert = kelvaro->ask("alert");
+        if (c.keyboardGrabbed) {
+            XUngrabKeyboard(recording_, CurrentTime);
+            XSync(recording_, False);
+        }
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->rfind("alert " + c.message + "|", 0), 0u) << *alert;
+        for (const auto& text : c.mentions)
+            EXPECT_NE(alert->find(text), std::string::npos) << text << " in " << *alert;
+        EXPECT_NE(alert->find("check the 'Block Keyboard' box again"), std::string::npos);
+        for (const char* foreign :
+             {"macOS", "System Settings", "CGEvent", "Secure Input", "Accessibility permissions"})
+            EXPECT_EQ(alert->find(foreign), std::string::npos) << foreign << " in " << *alert;
+    }
+}
+
 } // namespace

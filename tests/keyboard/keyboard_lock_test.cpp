@@ -11,18 +11,18 @@ namespace {
 using headless::HeadlessPlatform;
 
 const std::string kPermissionText =
-    "To block the keyboard, Kelvaro needs Accessibility permissions.\n\n"
-    "macOS has automatically opened the correct System Settings page for you (it might be "
-    "behind this window).\n\n"
-    "Please turn on the switch for Kelvaro. If it is already on, you MUST remove it using the "
-    "minus (-) button and add it back again!\n\n"
-    "Once enabled, check the 'Block Keyboard' box again.";
+    "To block the keyboard, Kelvaro needs the XInput 2 and XTEST extensions of the X server, and "
+    "the X server of this display does not offer them (or cannot be reached).\n\n"
+    "Run Kelvaro in an X11 session whose X server has both extensions (they are on unless they "
+    "were turned off when the server was started).\n\n"
+    "Once they are there, check the 'Block Keyboard' box again.";
 
 const std::string kHookFailedText =
-    "macOS granted Accessibility permissions, but still blocked the keyboard hook "
-    "(CGEvent.tapCreate returned nil).\n\n"
-    "This is usually caused by another app activating 'Secure Input Mode' (like a password "
-    "manager, or Terminal). Please close other apps and try again.";
+    "Kelvaro could not take the keyboards: another program holds a keyboard grab, such as a "
+    "screen locker, a password prompt or another keyboard blocker. Only one program at a time can "
+    "hold the keyboard.\n\n"
+    "Unlock the screen or close that prompt or program, then check the 'Block Keyboard' box "
+    "again.";
 
 class KeyboardLock : public ::testing::Test {
 protected:

@@ -1,4 +1,4 @@
-// Parts 5.1 and 5.2: the 21 radio titles and what each selects.
+// The control panel's 21 pattern radio titles, and what each one puts on the test card.
 
 #include "patterns/pattern_titles.h"
 

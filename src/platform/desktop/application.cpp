@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -29,6 +30,18 @@ public:
         setAttribute(Qt::WA_QuitOnClose, false);
         model_->setPeer(this);
         windowChanged();
+        for (QScreen* screen : QGuiApplication::screens())
+            watchScreen(screen);
+        connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+            watchScreen(screen);
+            followScreenLater();
+        });
+        connect(qApp, &QGuiApplication::primaryScreenChanged, this,
+                [this] { followScreenLater(); });
+        // The window itself holds the keyboard focus until the user tabs to a
+        // control: otherwise Qt hands it to the first control on activation,
+        // and Space or Return would act on it unasked.
+        setFocus();
     }
     ~WindowHost() override {
         if (model_->peer() == this)
@@ -36,13 +49,23 @@ public:
     }
 
     void windowChanged() override {
+        // Compared with what was asked for, not with windowFlags(): Qt adds
+        // hints of its own to those.
         const Qt::WindowFlags flags = wantedFlags();
-        if (flags != windowFlags()) {
+        const bool onTop = flags.testFlag(Qt::WindowStaysOnTopHint);
+        if (windowHandle() && (flags ^ shownFlags_) == Qt::WindowStaysOnTopHint) {
+            // Staying on top is a state of the native window, changed where it
+            // is: new flags on the widget would make a new window (a new id, a flash).
+            overrideWindowFlags(onTop ? windowFlags() | Qt::WindowStaysOnTopHint
+                                      : windowFlags() & ~Qt::WindowStaysOnTopHint);
+            windowHandle()->setFlag(Qt::WindowStaysOnTopHint, onTop);
+        } else if (flags != shownFlags_) {
             const bool wasVisible = isVisible();
             setWindowFlags(flags);
             if (wasVisible)
                 show();
         }
+        shownFlags_ = flags;
         setWindowTitle(QString::fromStdString(model_->title()));
         syncGeometry();
         QPalette palette = this->palette();
@@ -78,6 +101,14 @@ protected:
         if (event->type() == QEvent::WindowActivate)
             app_.windowActivated(*model_);
         return QWidget::event(event);
+    }
+
+    void changeEvent(QEvent* event) override {
+        // Iconified through the window manager: the model learns that the
+        // window no longer shows, so that ordering it in brings it back.
+        if (event->type() == QEvent::WindowStateChange)
+            model_->setMiniaturized(isMinimized());
+        QWidget::changeEvent(event);
     }
 
 private:
@@ -121,6 +152,43 @@ private:
         setGeometry(rect);
         if (content_)
             content_->setGeometry(0, 0, rect.width(), rect.height());
+        coveredScreen_ = nullptr;
+        coveredScreenName_.clear();
+        for (QScreen* screen : QGuiApplication::screens()) {
+            if (screen->geometry() == rect) {
+                coveredScreen_ = screen;
+                coveredScreenName_ = screen->name();
+            }
+        }
+    }
+
+    // A window that covers a whole screen (the test card) keeps covering it when
+    // the screen changes size or the monitors are laid out anew. Qt reports a
+    // new layout as screens removed and added, so the change is taken once the
+    // screens have settled, and a screen that came back is known by its name.
+    void watchScreen(QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { followScreenLater(); });
+    }
+    void followScreenLater() {
+        if (followPending_)
+            return;
+        followPending_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { followScreen(); }, Qt::QueuedConnection);
+    }
+    void followScreen() {
+        followPending_ = false;
+        QScreen* screen = coveredScreen_;
+        if (!screen && !coveredScreenName_.isEmpty()) {
+            for (QScreen* s : QGuiApplication::screens())
+                if (s->name() == coveredScreenName_)
+                    screen = s;
+        }
+        if (!screen || toQtScreenRect(model_->frame()) == screen->geometry())
+            return;
+        // The same frame may land elsewhere once the primary screen has moved.
+        shownFrame_ = {-1, -1, -1, -1};
+        model_->setFrame(fromQtScreenRect(screen->geometry()));
     }
 
     std::shared_ptr<Window> model_;
@@ -129,6 +197,10 @@ private:
     QWidget* content_ = nullptr;
     Rect shownFrame_{-1, -1, -1, -1};
     bool shownCenter_ = false;
+    Qt::WindowFlags shownFlags_;
+    QPointer<QScreen> coveredScreen_;
+    QString coveredScreenName_;
+    bool followPending_ = false;
 };
 
 namespace {
@@ -319,6 +391,24 @@ WindowHost& QtApplication::hostFor(const std::shared_ptr<Window>& window) {
     return *host;
 }
 
+// The logic lets go of a window by dropping its model (the chroma key tool's
+// windows, when the next launch replaces the tool); the host's reference is
+// then the last, and without this the native window and its full-screen
+// backing store would stay until the process ends, once per launch.
+void QtApplication::releaseUnusedHosts() {
+    for (auto it = hosts_.begin(); it != hosts_.end();) {
+        if (it->second->model().use_count() > 1) {
+            ++it;
+            continue;
+        }
+        if (key_ == it->first)
+            key_ = nullptr;
+        // Later: this may run inside an event that one of its widgets is delivering.
+        it->second.release()->deleteLater();
+        it = hosts_.erase(it);
+    }
+}
+
 QWidget* QtApplication::widgetOf(const Window& window) const {
     const auto it = hosts_.find(&window);
     return it == hosts_.end() ? nullptr : it->second.get();
@@ -332,6 +422,7 @@ std::vector<Window*> QtApplication::windowsOnScreen() const {
 }
 
 void QtApplication::windowOrderedIn(const std::shared_ptr<Window>& window, bool makeKey) {
+    releaseUnusedHosts();
     WindowHost& host = hostFor(window);
     if (Window* parent = window->parentWindow()) {
         if (QWidget* parentWidget = widgetOf(*parent)) {

@@ -3,11 +3,17 @@
 // Desktop backend: the application object and the window server.
 // Implements: one top-level QWidget per window model, created when the window
 // first goes on screen, at its content rectangle (bottom-left screen points
-// flipped once); titled windows get a title bar with the close and minimise
+// flipped once), and destroyed once nothing but it holds the model (looked at
+// whenever a window goes on screen); titled windows get a title bar with the close and minimise
 // buttons their style asks for and a fixed size, borderless ones none; panels
 // with the utility style are tool windows; levels 3 and above stay on top; a
 // child window is transient for its parent and raised above it whenever the
-// parent is; ordering a window in shows it un-minimised and raised. The close
+// parent is; ordering a window in shows it un-minimised and raised, and a window
+// the window manager iconified reads as not visible to its model until then;
+// a change of level to or from stay-on-top keeps the native window; the window
+// itself holds the keyboard focus until the user tabs to a control; a window
+// that covers a whole screen is resized with it when the screen's size or the
+// monitor layout changes. The close
 // box calls the model's performClose(); a mouse press on the content that no
 // control takes calls mouseDown(). Modal alerts are dialogs
 // with the exact texts, the buttons in order (the first is the default and sits
@@ -75,6 +81,8 @@ protected:
 
 private:
     WindowHost& hostFor(const std::shared_ptr<Window>& window);
+    // Destroys the hosts of window models that nobody but their host holds.
+    void releaseUnusedHosts();
     void raiseChildren(Window& window);
 
     QtRunLoop& runLoop_;

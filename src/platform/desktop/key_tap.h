@@ -12,6 +12,8 @@
 // rules of order, press and release pairs, the answer time-out and the give-back are TapHandover's
 // (keyboard/tap_handover.h); a key that passes is typed again through the core keyboard's XTEST
 // device, which is never grabbed. Key repeats are not tapped (the re-typed key repeats by itself).
+// Keys bound to a modifier in the server's modifier mapping (Shift, Control, Caps Lock, ...) are
+// not the callback's to decide: they pass in their turn without a question.
 // A keyboard with keys held is taken only once they are all up, and let go only once they are all
 // up, so no application is left with a key that never comes up; the keys are read from the server
 // with the keyboard frozen, so the answer is exact, but a key event in the instant of that look

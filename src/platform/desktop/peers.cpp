@@ -21,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <type_traits>
@@ -280,6 +281,10 @@ public:
         : Base(parent), ViewPeer(std::move(model), this) {
         if constexpr (std::is_same_v<Base, QRadioButton>)
             this->setAutoExclusive(false);
+        // A clicked push button keeps no keyboard focus, or a stray Space would
+        // press it again ("Exit" closing the test card); Tab still reaches it.
+        if constexpr (std::is_same_v<Base, QPushButton>)
+            this->setFocusPolicy(Qt::TabFocus);
         QObject::connect(this, &QAbstractButton::clicked, this,
                          [this] { as<Button>(model_).performClick(); });
     }
@@ -314,6 +319,10 @@ public:
     }
 
 protected:
+    // The wheel is not a way to set a value here: a notch while scrolling past
+    // would change a colour or a stored setting nobody meant to touch.
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
     void sync() override {
         const Slider& slider = as<Slider>(model_);
         const Rect frame = slider.frame();
@@ -350,6 +359,9 @@ public:
     }
 
 protected:
+    // As for sliders: only a click and a choice in the menu pick an item.
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
     void sync() override {
         const PopUpButton& popUp = as<PopUpButton>(model_);
         const QSignalBlocker blocker(this);

@@ -4,10 +4,11 @@
 // Implements: one Qt widget per view model, placed at the model's frame with y
 // flipped once, here (qt_y = parent height - (y + height)); labels (QLabel, rich
 // text for styled runs, background and corner radius painted by the peer),
-// editable text fields (QLineEdit), push buttons, check boxes and radio buttons
-// (the model decides every state: Qt never toggles or groups them itself),
-// sliders (QSlider over the model's double range in fine steps, a click jumps to
-// the pointer), pop-up buttons (QComboBox with separators), separator boxes
+// editable text fields (QLineEdit), push buttons (focused by Tab, never by a
+// click), check boxes and radio buttons (the model decides every state: Qt never
+// toggles or groups them itself), sliders (QSlider over the model's double range
+// in fine steps, a click jumps to the pointer), pop-up buttons (QComboBox with
+// separators); the wheel moves no slider and no pop-up; separator boxes
 // (QFrame lines) and titled boxes (QGroupBox), and custom views painting through
 // QtGraphics. Hidden, enabled, alpha (animated inside an animation group),
 // fonts at the model's size and weight, named colours from the palette.

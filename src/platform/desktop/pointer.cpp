@@ -4,6 +4,8 @@
 
 #include "platform/desktop/pointer.h"
 
+#include "platform/desktop/screens.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
@@ -216,9 +218,10 @@ void X11Pointer::warpMouseCursorPosition(Point point) {
     if (!available_ || std::isnan(point.x) || std::isnan(point.y))
         return;
     update();
+    const Point root = toRootPixels(point);
     ::Display* dpy = x_.display();
-    XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, coordinate(point.x),
-                 coordinate(point.y));
+    XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, coordinate(root.x),
+                 coordinate(root.y));
     // The warp is not a movement by the user; where it landed (clamped to the
     // screen) is the new place to compare with.
     queryPosition(lastX_, lastY_);

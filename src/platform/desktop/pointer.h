@@ -4,7 +4,8 @@
 // Implements: Pointer with XInput2 raw motion for the idle time (only pointer
 // movement counts: keys, buttons and scroll wheels do not, and a motion event that
 // leaves an absolute device where it was does not either), XFixes for hiding until
-// the next movement, XWarpPointer for moving it.
+// the next movement, XWarpPointer for moving it (the display system's point
+// turned into root-window pixels first).
 // Does not implement: per-screen pointers of multi-screen (Zaphod) setups, idle
 // time from before start (the idle time counts from start until the first move).
 

@@ -1,10 +1,31 @@
 #include "platform/ui/window.h"
 
+#include <cmath>
+
 namespace kelvaro {
 
 namespace {
 WindowServer* installedServer = nullptr;
+
+bool centredIn(const Rect& frame, const Rect& bounds) {
+    return std::abs(frame.midX() - bounds.midX()) < 0.5 &&
+           std::abs(frame.midY() - bounds.midY()) < 0.5;
 }
+
+void resizeWithSubviews(View& view, Rect frame) {
+    const Rect old = view.bounds();
+    view.setFrame(frame);
+    const Rect bounds = view.bounds();
+    for (const auto& child : view.subviews()) {
+        const Rect f = child->frame();
+        if (f == old)
+            resizeWithSubviews(*child, bounds);
+        else if (centredIn(f, old))
+            child->setFrame(
+                {bounds.midX() - f.width / 2, bounds.midY() - f.height / 2, f.width, f.height});
+    }
+}
+} // namespace
 
 WindowServer* WindowServer::current() {
     return installedServer;
@@ -29,6 +50,13 @@ void Window::setTitle(const std::string& title) {
 void Window::setFrameOrigin(Point origin) {
     frame_.x = origin.x;
     frame_.y = origin.y;
+    changed();
+}
+
+void Window::setFrame(Rect frame) {
+    frame_ = frame;
+    if (contentView_)
+        resizeWithSubviews(*contentView_, {0, 0, frame.width, frame.height});
     changed();
 }
 
@@ -65,18 +93,29 @@ bool Window::isKeyWindow() const {
 
 void Window::makeKeyAndOrderFront() {
     visible_ = true;
+    miniaturized_ = false;
+    restoreIconifiedParent();
     if (WindowServer* server = WindowServer::current())
         server->windowOrderedIn(shared_from_this(), canBecomeKeyWindow());
 }
 
 void Window::orderFront() {
     visible_ = true;
+    miniaturized_ = false;
+    restoreIconifiedParent();
     if (WindowServer* server = WindowServer::current())
         server->windowOrderedIn(shared_from_this(), false);
 }
 
+// A child shows with its parent: iconified together, they come back together.
+void Window::restoreIconifiedParent() {
+    if (parent_ && parent_->miniaturized_)
+        parent_->orderFront();
+}
+
 void Window::orderOut() {
     visible_ = false;
+    miniaturized_ = false;
     if (WindowServer* server = WindowServer::current())
         server->windowOrderedOut(*this);
 }

@@ -48,6 +48,9 @@ public:
     // The content rectangle in screen points.
     Rect frame() const { return frame_; }
     void setFrameOrigin(Point origin);
+    // Moves and resizes the window. Its content view takes the new size; views
+    // that filled their superview keep filling it and centred ones stay centred.
+    void setFrame(Rect frame);
     // Centres the window on the screen; the backend places it.
     void center();
     bool centerRequested() const { return centerRequested_; }
@@ -72,7 +75,12 @@ public:
     virtual bool canBecomeKeyWindow() const { return (styleMask_ & kWindowStyleTitled) != 0; }
     virtual bool canBecomeMainWindow() const { return canBecomeKeyWindow(); }
 
-    bool isVisible() const { return visible_; }
+    // An iconified window is not visible, though nothing ordered it out.
+    bool isVisible() const { return visible_ && !miniaturized_; }
+    bool isMiniaturized() const { return miniaturized_; }
+    // Told by the backend when the user iconifies or restores the window
+    // through the desktop; ordering the window in or out ends it.
+    void setMiniaturized(bool miniaturized) { miniaturized_ = miniaturized; }
     bool isKeyWindow() const;
     void makeKeyAndOrderFront();
     void orderFront();
@@ -98,6 +106,7 @@ public:
 
 private:
     void changed();
+    void restoreIconifiedParent();
 
     unsigned styleMask_;
     bool isPanel_;
@@ -112,6 +121,7 @@ private:
     unsigned collectionBehavior_ = 0;
     bool floatingPanel_ = false;
     bool visible_ = false;
+    bool miniaturized_ = false;
     std::vector<std::weak_ptr<Window>> children_;
     Window* parent_ = nullptr;
     WindowPeer* peer_ = nullptr;
