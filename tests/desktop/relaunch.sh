@@ -51,7 +51,8 @@ relaunch() {
   wait_for panel_gone || { fail "control panel still shown after exit $1"; return 1; }
 }
 
-"$kelvaro" 2>"$work/stderr" &
+# Freed memory goes back at once in the sanitizer build, as in the normal one.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:quarantine_size_mb=0} "$kelvaro" 2>"$work/stderr" &
 pid=$!
 main=$(xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
 [ -n "$main" ] || { echo "FAIL: no main window" >&2; exit 1; }
@@ -70,9 +71,13 @@ rss_after=$(rss_kb)
 [ "$windows_after" -le "$windows_before" ] \
   && pass "fifteen relaunches leave $windows_after X windows (were $windows_before)" \
   || fail "X windows grew from $windows_before to $windows_after over fifteen relaunches"
-# One leaked full-screen backing store alone is 8 MB at 1920 x 1080.
+# One leaked full-screen backing store alone is 8 MB at 1920 x 1080, so a leak
+# grows well over 100 MB here. The sanitizer build keeps freed memory in its
+# allocator's caches for a while, and is allowed more.
 growth=$(((rss_after - rss_before) / 1024))
-[ "$growth" -le 6 ] && pass "resident memory grew $growth MB over fifteen relaunches" \
+allowed=6
+[ -n "${ASAN_OPTIONS:-}" ] && allowed=40
+[ "$growth" -le "$allowed" ] && pass "resident memory grew $growth MB over fifteen relaunches" \
   || fail "resident memory grew $growth MB over fifteen relaunches ($rss_before kB to $rss_after kB)"
 
 # Closes the main window and waits for the process to end; ends it otherwise.
