@@ -34,12 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sink = sink + store.stringForKey("lastChromaPattern").value_or("Dark Grey").size();
     sink =
         sink + store.doubleForKey("lastChromaBrightness") + store.boolForKey("lastChromaCrosshair");
-    if (auto presets = customPresetTable(store.find(keys::CustomColorPresets))) {
+    const PropertyValue* storedPresets = store.find(keys::CustomColorPresets);
+    if (auto presets = customPresetTable(storedPresets)) {
         for (const std::string& name : sortedPresetNames(*presets))
             sink = sink + presetSettings(presets->at(name)).gamma + trimmedPresetName(name).size();
-        // What is written back reads back as the same table.
+        // What is written back reads back as the same table, and over the
+        // stored value it changes nothing, the unreadable entries included.
         const PropertyValue written = customPresetValue(*presets);
-        if (customPresetTable(&written) != presets)
+        if (customPresetTable(&written) != presets ||
+            customPresetValue(*presets, storedPresets) != *storedPresets)
             std::abort();
     }
     if (const PropertyValue* paired = store.find(keys::AllowedKBID); paired && paired->isString())

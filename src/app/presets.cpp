@@ -41,6 +41,11 @@ std::optional<CustomPresetTable> storedCustomPresets(const Preferences& defaults
     return customPresetTable(defaults.find(keys::CustomColorPresets));
 }
 
+void storeCustomPresets(Preferences& defaults, const CustomPresetTable& presets) {
+    PropertyValue value = customPresetValue(presets, defaults.find(keys::CustomColorPresets));
+    defaults.setObject(keys::CustomColorPresets, std::move(value));
+}
+
 bool isBuiltIn(const AppDelegate& app, const std::string& name) {
     return std::find(app.builtInPresets.begin(), app.builtInPresets.end(), name) !=
            app.builtInPresets.end();
@@ -126,7 +131,7 @@ void AppDelegate::saveCustomPreset() {
     // An older spelling of the same name (stored decomposed) is replaced too.
     std::erase_if(presets, [&](const auto& entry) { return composedForm(entry.first) == name; });
     presets[name] = presetEntry(sliderSettings(*this));
-    defaults.setObject(keys::CustomColorPresets, customPresetValue(presets));
+    storeCustomPresets(defaults, presets);
 
     loadPresets(false);
     presetPopup->selectItemWithTitle(name);
@@ -145,7 +150,7 @@ void AppDelegate::deleteCustomPreset() {
     Preferences& defaults = platform_.defaults;
     CustomPresetTable presets = storedCustomPresets(defaults).value_or(CustomPresetTable{});
     presets.erase(*name);
-    defaults.setObject(keys::CustomColorPresets, customPresetValue(presets));
+    storeCustomPresets(defaults, presets);
 
     loadPresets(false);
     presetPopup->selectItemWithTitle(kNormalPreset);

@@ -40,6 +40,19 @@ bool isBlank(utf8proc_int32_t c) {
            category == UTF8PROC_CATEGORY_ZP;
 }
 
+// A stored entry as a preset: a dictionary of numbers, or nothing.
+std::optional<PresetEntry> storedPresetEntry(const PropertyValue& stored) {
+    if (!stored.isDictionary())
+        return std::nullopt;
+    PresetEntry entry;
+    for (const auto& [key, number] : stored.asDictionary()) {
+        if (!number.isNumber())
+            return std::nullopt;
+        entry[key] = number.asNumber();
+    }
+    return entry;
+}
+
 } // namespace
 
 std::optional<ColorSettings> fixedPresetSettings(std::string_view name) {
@@ -53,21 +66,21 @@ std::optional<CustomPresetTable> customPresetTable(const PropertyValue* stored) 
     if (!stored || !stored->isDictionary())
         return std::nullopt;
     CustomPresetTable table;
-    for (const auto& [name, entryValue] : stored->asDictionary()) {
-        if (!entryValue.isDictionary())
-            return std::nullopt;
-        PresetEntry& entry = table[name];
-        for (const auto& [key, number] : entryValue.asDictionary()) {
-            if (!number.isNumber())
-                return std::nullopt;
-            entry[key] = number.asNumber();
-        }
-    }
+    for (const auto& [name, entryValue] : stored->asDictionary())
+        if (auto entry = storedPresetEntry(entryValue))
+            table.emplace(name, std::move(*entry));
     return table;
 }
 
-PropertyValue customPresetValue(const CustomPresetTable& table) {
+PropertyValue customPresetValue(const CustomPresetTable& table, const PropertyValue* stored) {
     PropertyDictionary presets;
+    // An entry that does not read as a preset may come from a hand edit or
+    // another version of Kelvaro; it goes back as it came, so that saving or
+    // deleting one preset never costs the user another.
+    if (stored && stored->isDictionary())
+        for (const auto& [name, entryValue] : stored->asDictionary())
+            if (!storedPresetEntry(entryValue))
+                presets.emplace(name, entryValue);
     for (const auto& [name, entry] : table) {
         PropertyDictionary values;
         for (const auto& [key, number] : entry)

@@ -40,11 +40,15 @@ std::optional<ColorSettings> fixedPresetSettings(std::string_view name);
 using PresetEntry = std::map<std::string, double>;
 using CustomPresetTable = std::map<std::string, PresetEntry>;
 
-// The stored value read as a table, or nothing when it is absent or any part
-// of it is not a dictionary of dictionaries of numbers.
+// The entries of the stored value that read as presets (dictionaries of
+// numbers); the others are left out. Nothing when the value is absent or not a
+// dictionary.
 std::optional<CustomPresetTable> customPresetTable(const PropertyValue* stored);
-// The table as it is written back to the store.
-PropertyValue customPresetValue(const CustomPresetTable& table);
+// The table as it is written back to the store over `stored`: the stored
+// entries that do not read as presets are kept as they are, unless the table
+// now holds their name.
+PropertyValue customPresetValue(const CustomPresetTable& table,
+                                const PropertyValue* stored = nullptr);
 
 // An entry's five values; a missing or NaN one reads as 100 (50 for "gamma").
 ColorSettings presetSettings(const PresetEntry& entry);

@@ -10,9 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -146,10 +145,76 @@ std::string clampOutOfRangeNumbers(const std::string& text) {
     return out;
 }
 
+// Whether no array or object in the text lies more than limit levels deep. The
+// reader recurses once per level, so a file deeper than any store ever writes
+// is refused before it is parsed.
+bool nestingWithin(const std::string& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// The file the store's path names: a symlink is followed, even to a target
+// not made yet, so that a write replaces the target and leaves the link.
+std::filesystem::path followLinks(const std::filesystem::path& file) {
+    std::filesystem::path target = file;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec)))
+            break;
+        const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    return target;
+}
+
+// Renames from to the first of name, name-2, name-3 ... that does not exist,
+// without ever replacing one: two unparsable files met within the same second
+// are both kept.
+std::error_code renameAside(const std::filesystem::path& from, const std::string& name,
+                            std::filesystem::path& aside) {
+    for (int n = 1; n < 1000; ++n) {
+        aside = n == 1 ? name : name + "-" + std::to_string(n);
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return {};
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return {errno, std::generic_category()};
+        // A file system without the no-replace rename: look first.
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec)))
+            continue;
+        std::filesystem::rename(from, aside, ec);
+        return ec;
+    }
+    return std::make_error_code(std::errc::file_exists);
+}
+
 } // namespace
 
 bool parsePreferencesJson(const std::string& text, PropertyDictionary& values,
                           std::map<std::string, std::string>& unknown) {
+    if (!nestingWithin(text, FilePreferences::maxNesting))
+        return false;
     json root = json::parse(clampOutOfRangeNumbers(text), nullptr, /*allow_exceptions=*/false);
     if (root.is_discarded() || !root.is_object())
         return false;
@@ -169,7 +234,17 @@ std::string preferencesToJson(const PropertyDictionary& values,
         root[key] = json::parse(raw, nullptr, false);
     for (const auto& [key, v] : values)
         root[key] = toJson(v);
-    return root.dump(2) + "\n";
+    // One key a line for a person reading the file, each value on one line: an
+    // indentation per level would grow with the square of the depth.
+    if (root.empty())
+        return "{}\n";
+    std::string text = "{\n";
+    for (const auto& [key, element] : root.items()) {
+        if (text.size() > 2)
+            text += ",\n";
+        text += "  " + json(key).dump() + ": " + element.dump();
+    }
+    return text + "\n}\n";
 }
 
 FilePreferences::FilePreferences(std::filesystem::path file, RunLoop* runLoop, ErrorSink errors)
@@ -177,8 +252,10 @@ FilePreferences::FilePreferences(std::filesystem::path file, RunLoop* runLoop, E
                       [](int fd) { return ::fsync(fd); }) {}
 
 FilePreferences::FilePreferences(std::filesystem::path file, RunLoop* runLoop, ErrorSink errors,
-                                 SyncStep sync)
+                                 SyncStep sync, SyncStep syncFolder)
     : file_(std::move(file)), runLoop_(runLoop), errors_(std::move(errors)), sync_(std::move(sync)),
+      syncFolder_(syncFolder ? std::move(syncFolder)
+                             : SyncStep([](int fd) { return ::fsync(fd); })),
       self_(std::make_shared<FilePreferences*>(this)) {
     load();
 }
@@ -215,24 +292,56 @@ void FilePreferences::report(const std::string& line) {
 }
 
 void FilePreferences::load() {
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec))
-        return;
-    std::ifstream in(file_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) {
-        report("kelvaro: cannot read preferences " + file_.string() + ": " + errorText(errno) +
+    // A FIFO or a device in the file's place could block the start for good,
+    // so it is never opened; a folder cannot be read. Each is left as it is.
+    const auto notAFile = [this] {
+        report("kelvaro: preferences " + file_.string() +
+               " is not a regular file; leaving it alone and starting with none");
+        writable_ = false;
+    };
+    struct stat info {};
+    if (::stat(file_.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return;
+    } else if (!S_ISREG(info.st_mode)) {
+        return notAFile();
+    }
+    std::string text;
+    int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    bool readable = fd >= 0;
+    int error = errno;
+    if (readable && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd); // replaced since the look above
+        return notAFile();
+    }
+    for (char buffer[65536]; readable;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            readable = false;
+        } else {
+            text.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (!readable) {
+        report("kelvaro: cannot read preferences " + file_.string() + ": " + errorText(error) +
                "; starting with none");
         writable_ = false; // never overwrite a file we could not read
         return;
     }
-    if (parsePreferencesJson(text.str(), values_, unknown_))
+    if (parsePreferencesJson(text, values_, unknown_))
         return;
     values_.clear();
     unknown_.clear();
-    const std::filesystem::path aside = file_.string() + ".corrupt-" + timeStamp();
-    std::filesystem::rename(file_, aside, ec);
+    std::filesystem::path aside;
+    const std::error_code ec =
+        renameAside(file_, file_.string() + ".corrupt-" + timeStamp(), aside);
     if (ec) {
         report("kelvaro: preferences " + file_.string() +
                " cannot be parsed and cannot be moved aside (" + ec.message() +
@@ -267,12 +376,17 @@ void FilePreferences::changed() {
     if (writeQueued_)
         return;
     writeQueued_ = true;
-    runLoop_->async([weak = std::weak_ptr<FilePreferences*>(self_)] {
+    auto write = [weak = std::weak_ptr<FilePreferences*>(self_)] {
         if (auto self = weak.lock(); self && *self) {
             (*self)->writeQueued_ = false;
             (*self)->handOff();
         }
-    });
+    };
+    const double wait = lastHandOff_ + writeInterval - runLoop_->now();
+    if (wait > 0)
+        runLoop_->asyncAfter(wait, std::move(write));
+    else
+        runLoop_->async(std::move(write));
 }
 
 // Makes the text on the main thread, where the values live, and leaves the
@@ -283,6 +397,8 @@ void FilePreferences::handOff() {
         return;
     std::string text = preferencesToJson(values_, unknown_);
     dirty_ = false;
+    if (runLoop_)
+        lastHandOff_ = runLoop_->now();
     {
         std::lock_guard lock(mutex_);
         pending_ = std::move(text);
@@ -299,6 +415,11 @@ void FilePreferences::handOff() {
         }
     }
     work_.notify_one();
+}
+
+std::uint64_t FilePreferences::textsHanded() {
+    std::lock_guard lock(mutex_);
+    return handed_;
 }
 
 void FilePreferences::writerLoop() {
@@ -351,19 +472,39 @@ bool FilePreferences::flush() {
     return finishedOk_;
 }
 
+// Makes the rename itself durable; a file system that cannot sync a folder
+// (EINVAL) has nothing more to do.
+std::string FilePreferences::syncFolder(const std::filesystem::path& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errorText(errno);
+    std::string failure;
+    if (syncFolder_(fd) != 0 && errno != EINVAL)
+        failure = errorText(errno);
+    ::close(fd);
+    return failure;
+}
+
 bool FilePreferences::writeFile(const std::string& text) {
-    const std::filesystem::path folder = file_.parent_path();
-    const std::filesystem::path temp = file_.string() + ".tmp";
+    const std::filesystem::path target = followLinks(file_);
+    const std::filesystem::path folder = target.parent_path();
+    const std::filesystem::path temp = target.string() + ".tmp";
     std::string failure;
     std::error_code ec;
     if (!folder.empty())
         std::filesystem::create_directories(folder, ec);
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A file the user made private stays private.
+    if (fd >= 0 && replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
+        failure = errorText(errno);
     if (fd < 0) {
         failure = errorText(errno);
     } else {
         size_t written = 0;
-        while (written < text.size()) {
+        while (failure.empty() && written < text.size()) {
             ssize_t n = ::write(fd, text.data() + written, text.size() - written);
             if (n < 0) {
                 if (errno == EINTR)
@@ -377,8 +518,10 @@ bool FilePreferences::writeFile(const std::string& text) {
             failure = errorText(errno);
         if (::close(fd) != 0 && failure.empty())
             failure = errorText(errno);
-        if (failure.empty() && std::rename(temp.c_str(), file_.c_str()) != 0)
+        if (failure.empty() && std::rename(temp.c_str(), target.c_str()) != 0)
             failure = errorText(errno);
+        else if (failure.empty())
+            failure = syncFolder(folder);
         if (!failure.empty())
             ::unlink(temp.c_str());
     }

@@ -3,20 +3,27 @@
 // The real preference store: one JSON file, read once and held in memory.
 // A set value is visible at once; the file follows on the main queue, so all
 // the changes of one action reach it in one atomic write (temporary file in the
-// same folder, flush, fsync, rename). flush() writes anything still pending.
+// same folder, flush, fsync, rename, fsync of the folder). A symlinked file
+// stays a symlink: its target is replaced, in the target's own folder, and the
+// file keeps its mode. flush() writes anything still pending.
 //
 // With a run loop the main thread only makes the JSON text; one writer thread
 // owned by the store does the file work, so a slow disk never holds up the
 // main thread (whose answers the key tap waits for). Writes keep their order,
 // and of several texts waiting for a slow disk only the newest is written.
 // The main thread waits for the disk only in flush() and the destructor.
+// A burst of changes (a slider dragged) is handed to the writer at most once
+// every writeInterval seconds; the last of them follows within that interval.
 // Without a run loop every change is written at once, on the caller's thread.
 //
-// A file that cannot be parsed is kept aside as "<file>.corrupt-<time>" and the
-// store starts empty; a value of a type the store does not know is kept as it
-// was and written back unchanged. Every failure is one line on the error sink
-// (once for a run of failed writes) and the store goes on with what it holds in
-// memory; a file that could not be read is never overwritten.
+// A file that cannot be parsed (or nested deeper than maxNesting) is kept aside
+// as "<file>.corrupt-<time>" ("-2", "-3" ... added when that name is taken) and
+// the store starts empty. Anything but a regular file in its place (a FIFO, a
+// device, a folder) is neither read nor replaced, and the store starts empty.
+// A value of a type the store does not know is kept as it was and written back
+// unchanged. Every failure is one line on the error sink (once for a run of
+// failed writes) and the store goes on with what it holds in memory; a file
+// that could not be read is never overwritten.
 
 #include "platform/preferences.h"
 #include "platform/run_loop.h"
@@ -51,6 +58,11 @@ public:
     // $XDG_CONFIG_HOME/kelvaro/preferences.json, or ~/.config/kelvaro/preferences.json.
     static std::filesystem::path defaultPath();
 
+    // Arrays and dictionaries inside one another deeper than this make a file unparsable.
+    static constexpr int maxNesting = 256;
+    // The shortest time between two texts handed to the writer.
+    static constexpr double writeInterval = 0.25;
+
     void setObject(const std::string& key, PropertyValue value) override;
     void removeObjectForKey(const std::string& key) override;
 
@@ -64,15 +76,20 @@ public:
 protected:
     // The step that makes the written temporary file durable (::fsync by
     // default); tests put a slow or failing disk in its place. It answers 0 or
-    // -1 with errno set.
+    // -1 with errno set. syncFolder does the same for the folder after the
+    // rename (::fsync when empty).
     using SyncStep = std::function<int(int fd)>;
-    FilePreferences(std::filesystem::path file, RunLoop* runLoop, ErrorSink errors, SyncStep sync);
+    FilePreferences(std::filesystem::path file, RunLoop* runLoop, ErrorSink errors, SyncStep sync,
+                    SyncStep syncFolder = {});
+    // Texts handed to the writer so far.
+    std::uint64_t textsHanded();
 
 private:
     void load();
     void changed();
     void handOff();
     bool writeFile(const std::string& text);
+    std::string syncFolder(const std::filesystem::path& folder);
     void writerLoop();
     // Writes the pending text; called with the lock held, dropped around the disk work.
     void writePending(std::unique_lock<std::mutex>& lock);
@@ -83,9 +100,11 @@ private:
     RunLoop* runLoop_;
     ErrorSink errors_;
     SyncStep sync_;
+    SyncStep syncFolder_;
     std::map<std::string, std::string> unknown_; // raw JSON of values the store cannot read
     bool dirty_ = false;                         // memory holds changes not yet handed to a write
     bool writeQueued_ = false;
+    double lastHandOff_ = -1e300; // run-loop time of the last text handed to the writer
     bool writable_ = true;
     bool lastWriteFailed_ = false; // touched only by the thread that writes
     std::atomic<int> writes_ = 0;

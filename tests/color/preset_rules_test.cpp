@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace kelvaro {
 namespace {
@@ -30,37 +33,78 @@ TEST(PresetRules, FixedPresetsFollowTheMenuNames) {
     EXPECT_EQ(fixedPresetSettings("ZAVU"), (ColorSettings{100, 80, 70, 50, 100}));
 }
 
-TEST(PresetRules, StoredShapeIsAllOrNothing) {
+TEST(PresetRules, StoredEntriesAreReadOneByOneAndWrittenBackWhole) {
     const PropertyDictionary good{{"red", 80}, {"green", 90}};
+    using Names = std::vector<std::string>;
     struct Case {
         const char* what;
         PropertyValue stored;
-        bool readable;
+        std::optional<Names> readable;
     };
     const Case cases[] = {
-        {"empty dictionary", PropertyDictionary{}, true},
-        {"one entry", PropertyDictionary{{"Dusk", good}}, true},
-        {"entry with no keys", PropertyDictionary{{"Dusk", PropertyDictionary{}}}, true},
-        {"extra inner key", PropertyDictionary{{"Dusk", PropertyDictionary{{"tint", 3}}}}, true},
-        {"not a dictionary", PropertyValue("Dusk"), false},
-        {"an array", PropertyArray{PropertyValue(good)}, false},
-        {"entry is a number", PropertyDictionary{{"Dusk", good}, {"Dawn", 5}}, false},
+        {"empty dictionary", PropertyDictionary{}, Names{}},
+        {"one entry", PropertyDictionary{{"Dusk", good}}, Names{"Dusk"}},
+        {"entry with no keys", PropertyDictionary{{"Dusk", PropertyDictionary{}}}, Names{"Dusk"}},
+        {"extra inner key", PropertyDictionary{{"Dusk", PropertyDictionary{{"tint", 3}}}},
+         Names{"Dusk"}},
+        {"not a dictionary", PropertyValue("Dusk"), std::nullopt},
+        {"an array", PropertyArray{PropertyValue(good)}, std::nullopt},
+        {"entry is a string", PropertyDictionary{{"warm", good}, {"bad", "x"}}, Names{"warm"}},
+        {"entry is a number", PropertyDictionary{{"Dusk", good}, {"Dawn", 5}}, Names{"Dusk"}},
+        {"entry is an array",
+         PropertyDictionary{{"Dusk", good}, {"Dawn", PropertyArray{PropertyValue(80)}}},
+         Names{"Dusk"}},
         {"inner string",
-         PropertyDictionary{{"Dusk", good}, {"Dawn", PropertyDictionary{{"red", "80"}}}}, false},
-        {"inner boolean", PropertyDictionary{{"Dawn", PropertyDictionary{{"red", true}}}}, false},
+         PropertyDictionary{{"Dusk", good}, {"Dawn", PropertyDictionary{{"red", "80"}}}},
+         Names{"Dusk"}},
+        {"inner boolean", PropertyDictionary{{"Dawn", PropertyDictionary{{"red", true}}}}, Names{}},
         {"inner dictionary",
-         PropertyDictionary{{"Dawn", PropertyDictionary{{"red", PropertyDictionary{}}}}}, false},
+         PropertyDictionary{{"Dawn", PropertyDictionary{{"red", PropertyDictionary{}}}}}, Names{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto table = customPresetTable(&c.stored);
-        ASSERT_EQ(table.has_value(), c.readable);
-        if (table) {
-            EXPECT_EQ(customPresetValue(*table), c.stored)
-                << "a readable value is written back whole";
-        }
+        ASSERT_EQ(table.has_value(), c.readable.has_value());
+        if (!table)
+            continue;
+        EXPECT_EQ(sortedPresetNames(*table), *c.readable);
+        EXPECT_EQ(customPresetValue(*table, &c.stored), c.stored)
+            << "written back unchanged, nothing is lost";
     }
     EXPECT_FALSE(customPresetTable(nullptr));
+}
+
+TEST(PresetRules, ChangesKeepTheEntriesThatDoNotReadAsPresets) {
+    const PropertyDictionary warm{{"red", 100}, {"blue", 75}};
+    const PropertyDictionary night{{"red", 40}, {"gamma", 30}};
+    const PresetEntry warmEntry{{"red", 100}, {"blue", 75}};
+    const PresetEntry nightEntry{{"red", 40}, {"gamma", 30}};
+    const PropertyValue odd = PropertyDictionary{{"red", "80"}};
+    const PropertyValue stored = PropertyDictionary{{"warm", warm}, {"bad", "x"}, {"Odd", odd}};
+    const PropertyValue notADictionary = "x";
+    struct Case {
+        const char* what;
+        CustomPresetTable table;
+        const PropertyValue* stored;
+        PropertyDictionary expected;
+    };
+    const Case cases[] = {
+        {"one added",
+         {{"warm", warmEntry}, {"Night", nightEntry}},
+         &stored,
+         {{"warm", warm}, {"Night", night}, {"bad", "x"}, {"Odd", odd}}},
+        {"the readable one removed", {}, &stored, {{"bad", "x"}, {"Odd", odd}}},
+        {"an unreadable name saved over",
+         {{"warm", warmEntry}, {"bad", nightEntry}},
+         &stored,
+         {{"warm", warm}, {"bad", night}, {"Odd", odd}}},
+        {"nothing stored", {{"Night", nightEntry}}, nullptr, {{"Night", night}}},
+        {"not a dictionary", {{"Night", nightEntry}}, &notADictionary, {{"Night", night}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(customPresetValue(c.table, c.stored), PropertyValue(c.expected));
+    }
 }
 
 TEST(PresetRules, EntryValuesFallBackOneByOne) {

@@ -323,9 +323,45 @@ TEST(Presets, StoredEntriesLoadWithFallbacksAndWithinTheSliderRanges) {
     EXPECT_EQ(w.customTitles(), (std::vector<std::string>{"No Gamma", "Sparse", "Too Far"}));
 }
 
-TEST(Presets, AWronglyShapedStoreShowsNoCustomPresets) {
-    const PropertyValue bad = PropertyDictionary{{"Dusk", PropertyDictionary{{"red", 70}}},
-                                                 {"Dawn", PropertyDictionary{{"red", "70"}}}};
+TEST(Presets, UnreadableEntriesAreHiddenAndKeptThroughSavesAndDeletes) {
+    const PropertyDictionary warm{
+        {"red", 100}, {"green", 90}, {"blue", 75}, {"gamma", 50}, {"bright", 95}};
+    const PropertyDictionary night{
+        {"red", 40}, {"green", 60}, {"blue", 80}, {"gamma", 30}, {"bright", 70}};
+    const PropertyValue bad = "x";
+    const PropertyValue badNumbers = PropertyDictionary{{"red", "80"}, {"green", 90}};
+    PresetWindow w({{keys::CustomColorPresets,
+                     PropertyDictionary{{"warm", warm}, {"bad", bad}, {"Odd", badNumbers}}},
+                    {keys::SavedPreset, "warm"}});
+    EXPECT_EQ(w.app.presetPopup->items(), menuOf({"warm"}));
+    EXPECT_EQ(w.selected(), "warm");
+    EXPECT_EQ(w.sliders(), (ColorSettings{100, 90, 75, 50, 95}));
+
+    w.moveSliders({40, 60, 80, 30, 70});
+    w.save("Night");
+    EXPECT_EQ(
+        w.storedPresets(),
+        (PropertyDictionary{{"warm", warm}, {"bad", bad}, {"Odd", badNumbers}, {"Night", night}}));
+    EXPECT_EQ(w.app.presetPopup->items(), menuOf({"Night", "warm"}));
+    EXPECT_EQ(w.selected(), "Night");
+
+    w.app.presetPopup->selectItemFromUser("warm");
+    w.app.deleteCustomPreset();
+    EXPECT_EQ(w.storedPresets(),
+              (PropertyDictionary{{"bad", bad}, {"Odd", badNumbers}, {"Night", night}}));
+    EXPECT_EQ(w.app.presetPopup->items(), menuOf({"Night"}));
+
+    // Typing an unreadable entry's name replaces it, as saving over any name does.
+    w.app.presetPopup->selectItemFromUser("Night");
+    w.save("bad");
+    EXPECT_EQ(w.storedPresets(),
+              (PropertyDictionary{{"bad", night}, {"Odd", badNumbers}, {"Night", night}}));
+    EXPECT_EQ(w.app.presetPopup->items(), menuOf({"Night", "bad"}));
+    EXPECT_EQ(w.selected(), "bad");
+}
+
+TEST(Presets, AStoreThatIsNotADictionaryShowsNoCustomPresets) {
+    const PropertyValue bad = PropertyArray{PropertyValue(PropertyDictionary{{"red", 70}})};
     PresetWindow w({{keys::CustomColorPresets, bad}, {keys::SavedPreset, "Dusk"}});
     EXPECT_EQ(w.app.presetPopup->items(), menuOf({}));
     EXPECT_EQ(w.selected(), "ZAVU") << "the saved name is not in the menu";
@@ -337,6 +373,11 @@ TEST(Presets, AWronglyShapedStoreShowsNoCustomPresets) {
     w.app.presetPopup->selectItemFromUser("Dusk");
     EXPECT_EQ(w.sliders(), (ColorSettings{100, 80, 70, 50, 100}));
     EXPECT_EQ(w.savedPreset(), "Dusk");
+
+    // It holds no named entry to keep: a save starts the presets afresh.
+    w.save("Night");
+    EXPECT_EQ(w.storedPresets().size(), 1u);
+    EXPECT_EQ(w.app.presetPopup->items(), menuOf({"Night"}));
 }
 
 TEST(Presets, RebuildingKeepsTheSelectionOnlyWhenAsked) {

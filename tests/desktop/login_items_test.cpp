@@ -41,8 +41,32 @@ TEST(AutostartEntry, QuotesThePathAsTheDesktopEntryFormatAsks) {
         EXPECT_NE(entry->find("\nType=Application\n"), std::string::npos);
         EXPECT_NE(entry->find("\nName=Kelvaro\n"), std::string::npos);
     }
-    EXPECT_FALSE(autostartEntry("/opt/two\nlines"));
     EXPECT_FALSE(autostartEntry(""));
+    EXPECT_EQ(execLine(autostartEntry("/opt/Caf\xc3\xa9 \xe2\x82\xac/kelvaro").value_or("")),
+              "\"/opt/Caf\xc3\xa9 \xe2\x82\xac/kelvaro\"");
+}
+
+// Paths a desktop entry cannot hold: its lines are UTF-8 without control characters,
+// and desktop tools skip a whole entry that breaks this.
+const char* const kUnwritablePaths[] = {
+    "/opt/two\nlines/kelvaro",
+    "/opt/carriage\rreturn",
+    "/opt/tab\there/kelvaro",
+    "/opt/bell\a/kelvaro",
+    "/opt/escape\x1b[1m",
+    "/opt/delete\x7f/kelvaro",
+    "/opt/latin1-caf\xe9",
+    "/opt/cut-short\xc3",
+    "/opt/stray\x80"
+    "continuation",
+    "/opt/overlong\xc0\xaf",
+    "/opt/surrogate\xed\xa0\x80",
+    "/opt/too-high\xf4\x90\x80\x80",
+};
+
+TEST(AutostartEntry, RefusesPathsADesktopEntryCannotHold) {
+    for (const char* path : kUnwritablePaths)
+        EXPECT_FALSE(autostartEntry(path)) << testing::PrintToString(std::string(path));
 }
 
 class LoginItemFolder : public ::testing::Test {
@@ -59,6 +83,23 @@ protected:
     static std::string read(const fs::path& file) {
         std::ifstream in(file);
         return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // Ticking "run at login" with these items fails as the user sees it: one line on
+    // standard output, the box and the stored key back off.
+    static void expectTheBoxReverts(DesktopLoginItems& items, const std::string& error) {
+        headless::HeadlessPlatform host;
+        Platform platform{host.runLoop,   host.defaults,       host.display,
+                          host.pointer,   host.screens,        host.keyTap,
+                          host.hid,       host.workspace,      items,
+                          host.processes, host.standardOutput, host.application};
+        AppDelegate app(platform);
+        app.applicationDidFinishLaunching();
+        app.startupCheckbox->performClick();
+        EXPECT_FALSE(app.startupCheckbox->isOn());
+        EXPECT_FALSE(host.defaults.boolForKey("RunAtStartup"));
+        ASSERT_EQ(host.standardOutput.lines.size(), 1u);
+        EXPECT_EQ(host.standardOutput.lines[0], "Failed to change startup status: " + error);
     }
 
     fs::path root;
@@ -94,20 +135,21 @@ TEST_F(LoginItemFolder, UnwritableFolderRevertsTheBoxWithTheDiagnosticLine) {
         ASSERT_TRUE(error);
         EXPECT_NE(error->find(place.string()), std::string::npos) << *error;
 
-        headless::HeadlessPlatform host;
-        Platform platform{host.runLoop,   host.defaults,       host.display,
-                          host.pointer,   host.screens,        host.keyTap,
-                          host.hid,       host.workspace,      items,
-                          host.processes, host.standardOutput, host.application};
-        AppDelegate app(platform);
-        app.applicationDidFinishLaunching();
-        app.startupCheckbox->performClick();
-        EXPECT_FALSE(app.startupCheckbox->isOn());
-        EXPECT_FALSE(host.defaults.boolForKey("RunAtStartup"));
-        ASSERT_EQ(host.standardOutput.lines.size(), 1u);
-        EXPECT_EQ(host.standardOutput.lines[0], "Failed to change startup status: " + *error);
+        expectTheBoxReverts(items, *error);
     }
     EXPECT_EQ(read(root / "autostart"), "not a folder");
+}
+
+TEST_F(LoginItemFolder, UnwritableBinaryPathRevertsTheBoxAndWritesNothing) {
+    for (const char* binary : kUnwritablePaths) {
+        SCOPED_TRACE(testing::PrintToString(std::string(binary)));
+        DesktopLoginItems items(root / "autostart", binary);
+        const auto error = items.registerMainApp();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->find('\n'), std::string::npos);
+        expectTheBoxReverts(items, *error);
+        EXPECT_FALSE(fs::exists(root / "autostart") && !fs::is_empty(root / "autostart"));
+    }
 }
 
 } // namespace

@@ -9,11 +9,18 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +69,8 @@ protected:
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+        // In the test's folder, so that a file written under a relative name shows.
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
         std::vector<std::string> all{KELVARO_CARD};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -120,8 +129,15 @@ TEST_F(KelvaroCard, HelpDescribesTheOptions) {
     EXPECT_EQ(r.exitCode, 0);
     for (const char* option :
          {"--pattern", "--size", "--brightness", "--frame", "--markers", "--marker-brightness",
-          "--marker-thickness", "--marker-scale", "--output", "--list"})
+          "--marker-thickness", "--marker-scale", "--output", "--list", "--version", ".jpg"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(KelvaroCard, VersionIsTheProjectVersion) {
+    const Result r = run({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, std::string("kelvaro-card ") + KELVARO_VERSION + "\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(KelvaroCard, WritesAnEightBitRgbPngOfTheGivenSize) {
@@ -196,6 +212,8 @@ TEST_P(KelvaroCardRefuses, WithOneLineAndNoFile) {
     for (auto& a : args)
         if (a == "OUT")
             a = output();
+        else if (a.rfind("DIR/", 0) == 0)
+            a = output(a.substr(4));
     const Result r = run(args);
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(r.out, "");
@@ -239,6 +257,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"no output", {"--pattern", "PLUGE", "--size", "64x36"}},
         BadInput{"no pattern", {"--size", "64x36", "--output", "OUT"}},
         BadInput{"no size", {"--pattern", "PLUGE", "--output", "OUT"}},
+        BadInput{"unknown extension",
+                 {"--pattern", "PLUGE", "--size", "64x36", "--output", "DIR/card.tiff"}},
+        BadInput{"text extension",
+                 {"--pattern", "PLUGE", "--size", "64x36", "--output", "DIR/card.txt"}},
+        BadInput{"no extension", {"--pattern", "PLUGE", "--size", "64x36", "--output", "DIR/card"}},
+        BadInput{"only a dot", {"--pattern", "PLUGE", "--size", "64x36", "--output", "DIR/card."}},
         BadInput{"output in a missing folder",
                  {"--pattern", "PLUGE", "--size", "64x36", "--output",
                   "/nonexistent-kelvaro/card.png"}}),
@@ -260,6 +284,108 @@ TEST_F(KelvaroCard, RefusesAFolderAsItsOutputAndKeepsAnExistingFileOnBadInput) {
     EXPECT_NE(bad.exitCode, 0);
     EXPECT_EQ(readAll(output()), "old");
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"card.png"});
+}
+
+// Whatever stands at the output and is not a plain file is somebody else's: run
+// as root, replacing a device node such as /dev/null would break the system.
+TEST_F(KelvaroCard, RefusesAnOutputThatIsNotARegularFileAndLeavesItAlone) {
+    struct Node {
+        const char* kind;
+        std::function<bool(const fs::path&)> make;
+        std::function<bool(mode_t)> is;
+    };
+    const Node nodes[] = {
+        {"fifo", [](const fs::path& p) { return mkfifo(p.c_str(), 0644) == 0; },
+         [](mode_t m) { return S_ISFIFO(m); }},
+        {"folder", [](const fs::path& p) { return fs::create_directory(p); },
+         [](mode_t m) { return S_ISDIR(m); }},
+        {"device", // the null device's numbers; only root may make one
+         [](const fs::path& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         [](mode_t m) { return S_ISCHR(m); }},
+        {"socket",
+         [](const fs::path& p) {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (fd < 0 || p.string().size() >= sizeof address.sun_path)
+                 return false;
+             std::strcpy(address.sun_path, p.c_str());
+             const bool bound =
+                 bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             close(fd);
+             return bound;
+         },
+         [](mode_t m) { return S_ISSOCK(m); }},
+    };
+    for (const Node& node : nodes) {
+        SCOPED_TRACE(node.kind);
+        const fs::path target = output();
+        if (!node.make(target)) {
+            EXPECT_EQ(std::string(node.kind), "device") << "cannot make a " << node.kind;
+            continue;
+        }
+        const fs::path link = output("link.png");
+        fs::create_symlink(target, link);
+        for (const fs::path& given : {target, link}) {
+            const Result r = run({"--pattern", "Red", "--size", "8x8", "--output", given.string()});
+            EXPECT_NE(r.exitCode, 0);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind("kelvaro-card: ", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            struct stat status {};
+            ASSERT_EQ(lstat(target.c_str(), &status), 0);
+            EXPECT_TRUE(node.is(status.st_mode));
+            EXPECT_TRUE(fs::is_symlink(link));
+            auto names = filesInDir();
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"card.png", "link.png"}));
+        }
+        fs::remove(link);
+        fs::remove_all(target);
+    }
+}
+
+TEST_F(KelvaroCard, DashWritesThePngToStandardOutput) {
+    const Result r = run({"--pattern", "Red", "--size", "16x9", "--output", "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(r.out.data()),
+                                   static_cast<int>(r.out.size()), "PNG"));
+    EXPECT_EQ(image.size(), QSize(16, 9));
+    EXPECT_EQ(image.pixel(8, 4), qRgb(255, 0, 0));
+    EXPECT_TRUE(filesInDir().empty());
+}
+
+TEST_F(KelvaroCard, TheFormatFollowsTheExtension) {
+    struct Row {
+        const char* name;
+        std::string magic;
+        int tolerance; // JPEG is lossy
+    };
+    const Row rows[] = {
+        {"card.jpg", "\xff\xd8\xff", 3}, {"card.JPEG", "\xff\xd8\xff", 3}, {"card.bmp", "BM", 0},
+        {"card.ppm", "P6", 0},           {"CARD.PNG", "\x89PNG", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path file = output(row.name);
+        const Result r =
+            run({"--pattern", "Light Grey", "--size", "16x9", "--output", file.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string bytes = readAll(file);
+        EXPECT_EQ(bytes.substr(0, row.magic.size()), row.magic);
+        const QImage image(QString::fromStdString(file.string()));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(16, 9));
+        const QImage png = render({"--pattern", "Light Grey", "--size", "16x9"});
+        const QRgb got = image.pixel(8, 4), want = png.pixel(8, 4);
+        EXPECT_NEAR(qRed(got), qRed(want), row.tolerance);
+        EXPECT_NEAR(qGreen(got), qGreen(want), row.tolerance);
+        EXPECT_NEAR(qBlue(got), qBlue(want), row.tolerance);
+        fs::remove(file);
+        fs::remove(output());
+    }
 }
 
 TEST_F(KelvaroCard, AcceptsTheLargestSide) {

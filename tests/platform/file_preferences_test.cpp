@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -350,6 +355,213 @@ TEST_F(FilePreferencesTest, DefaultPathFollowsXdgConfigHome) {
         ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// The deepest text of one key: depth arrays (or dictionaries) inside one another.
+std::string nested(int depth, bool dictionaries) {
+    std::string text = "{\"Deep\": ";
+    for (int i = 0; i < depth; ++i)
+        text += dictionaries ? "{\"a\": " : "[";
+    text += "1";
+    for (int i = 0; i < depth; ++i)
+        text += dictionaries ? "}" : "]";
+    return text + ", \"NeverHide\": true}";
+}
+
+std::vector<fs::path> keptAside(const fs::path& folder) {
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("preferences.json.corrupt-", 0) == 0)
+            aside.push_back(entry.path());
+    return aside;
+}
+
+TEST_F(FilePreferencesTest, TooDeepAFileIsKeptAsideAndADeepValueIsWrittenBackLinearly) {
+    struct Case {
+        int depth;
+        bool dictionaries;
+    };
+    // Each one level deeper than the store reads (the store itself counts as one).
+    for (const Case& c : {Case{100000, false}, Case{19000, true}, Case{10000, false},
+                          Case{FilePreferences::maxNesting, false}}) {
+        SCOPED_TRACE(c.depth);
+        errors.clear();
+        fs::remove_all(file.parent_path());
+        write(nested(c.depth, c.dictionaries));
+        auto store = open();
+        EXPECT_TRUE(store->values().empty());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("cannot be parsed"), std::string::npos);
+        EXPECT_EQ(keptAside(file.parent_path()).size(), 1u);
+        EXPECT_FALSE(fs::exists(file));
+    }
+
+    // As deep as the store reads: every level comes back, and the text written
+    // grows with the input, not with the square of its depth.
+    for (bool dictionaries : {false, true}) {
+        errors.clear();
+        fs::remove_all(file.parent_path());
+        const std::string text = nested(FilePreferences::maxNesting - 1, dictionaries);
+        write(text);
+        auto store = open();
+        EXPECT_TRUE(errors.empty());
+        ASSERT_TRUE(store->find("Deep"));
+        const PropertyValue deep = *store->find("Deep");
+        store->setBool("NeverHide", false);
+        EXPECT_TRUE(store->flush());
+        EXPECT_LT(read().size(), 2 * text.size());
+        auto again = open();
+        EXPECT_EQ(again->find("Deep") ? *again->find("Deep") : PropertyValue(0), deep);
+    }
+}
+
+TEST_F(FilePreferencesTest, AnythingButAFileInItsPlaceIsLeftAloneAndTheStoreStartsEmpty) {
+    using Make = std::function<void(const fs::path&)>;
+    const std::vector<std::pair<const char*, Make>> cases = {
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+        {"device", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        errors.clear();
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        make(file);
+        const auto type = fs::status(file).type();
+
+        // Were it opened for reading, a FIFO would hold the start until a
+        // writer came: the test plays that writer when the start is late.
+        auto opening = std::async(std::launch::async, [this] { return open(); });
+        if (opening.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the store waits at start";
+            ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        auto store = opening.get();
+        EXPECT_TRUE(store->values().empty());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("not a regular file"), std::string::npos) << errors[0];
+        store->setBool("NeverHide", true);
+        store->flush();
+        store.reset();
+        EXPECT_EQ(fs::status(file).type(), type);
+        EXPECT_TRUE(keptAside(file.parent_path()).empty());
+        EXPECT_EQ(errors.size(), 1u);
+    }
+}
+
+TEST_F(FilePreferencesTest, UnparsableFilesMetWithinOneSecondAreAllKept) {
+    const std::vector<std::string> texts = {"{1", "{2", "{3"};
+    for (const std::string& text : texts) {
+        write(text);
+        open();
+    }
+    std::vector<std::string> kept;
+    for (const fs::path& aside : keptAside(file.parent_path())) {
+        std::ifstream in(aside, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        kept.push_back(s.str());
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, texts);
+    EXPECT_EQ(errors.size(), 3u);
+}
+
+TEST_F(FilePreferencesTest, ALinkedFileStaysALinkAndEveryFileKeepsItsMode) {
+    struct Case {
+        const char* name;
+        bool linked;
+        fs::perms mode;
+    };
+    for (const Case& c : {Case{"private file", false, fs::perms(0600)},
+                          Case{"group-readable file", false, fs::perms(0640)},
+                          Case{"linked private file", true, fs::perms(0600)}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        const fs::path real = c.linked ? dir / "dotfiles" / "kelvaro.json" : file;
+        fs::create_directories(real.parent_path());
+        fs::create_directories(file.parent_path());
+        std::ofstream(real) << R"({"CursorTimeout": 5})";
+        fs::permissions(real, c.mode);
+        if (c.linked)
+            fs::create_symlink("../dotfiles/kelvaro.json", file);
+
+        auto store = open();
+        store->setDouble("CursorTimeout", 7);
+        EXPECT_TRUE(store->flush());
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(file)), c.linked);
+        EXPECT_EQ(valueIn(read(), "CursorTimeout"), PropertyValue(7));
+        EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, c.mode);
+        for (const fs::path& folder : {file.parent_path(), real.parent_path()})
+            for (const auto& entry : fs::directory_iterator(folder))
+                EXPECT_EQ(entry.path().extension(), ".json") << entry.path();
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// The store with a folder sync that notes what the renamed file held when its folder was synced.
+class PreferencesWithFolderSync : public FilePreferences {
+public:
+    PreferencesWithFolderSync(fs::path file, std::vector<std::string>& seen)
+        : FilePreferences(
+              file, nullptr, {}, [](int fd) { return ::fsync(fd); },
+              [file, &seen](int fd) {
+                  struct stat info {};
+                  ::fstat(fd, &info);
+                  std::ifstream in(file, std::ios::binary);
+                  std::stringstream text;
+                  text << in.rdbuf();
+                  seen.push_back(S_ISDIR(info.st_mode) ? text.str() : "not a folder");
+                  return ::fsync(fd);
+              }) {}
+};
+
+TEST_F(FilePreferencesTest, TheFolderIsSyncedAfterEachRename) {
+    std::vector<std::string> seen;
+    PreferencesWithFolderSync store(file, seen);
+    store.setDouble("CursorTimeout", 5);
+    store.setDouble("CursorTimeout", 6);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(valueIn(seen[0], "CursorTimeout"), PropertyValue(5));
+    EXPECT_EQ(valueIn(seen[1], "CursorTimeout"), PropertyValue(6));
+}
+
+class CountedPreferences : public FilePreferences {
+public:
+    using FilePreferences::FilePreferences;
+    using FilePreferences::textsHanded;
+};
+
+TEST_F(FilePreferencesTest, ADragWritesAFewTimesASecondAndItsLastValueFollowsSoon) {
+    headless::VirtualRunLoop loop;
+    CountedPreferences store(file, &loop);
+    // 60 slider steps a second for 3 s.
+    for (int step = 0; step < 180; ++step) {
+        store.setDouble("CustomGamma", step);
+        loop.advance(1.0 / 60);
+    }
+    const std::uint64_t duringDrag = store.textsHanded();
+    EXPECT_LE(duringDrag, 3 / FilePreferences::writeInterval + 1);
+    EXPECT_GE(duringDrag, 3 / FilePreferences::writeInterval - 1);
+
+    // Within one interval of the last step its value has gone to the writer:
+    // flush() only waits for that write and finds nothing more to write.
+    loop.advance(FilePreferences::writeInterval);
+    const std::uint64_t afterDrag = store.textsHanded();
+    EXPECT_LE(afterDrag, duringDrag + 1);
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(store.textsHanded(), afterDrag);
+    EXPECT_EQ(valueIn(read(), "CustomGamma"), PropertyValue(179));
+
+    // A change after a quiet spell goes at once, and one at the exit is not lost.
+    loop.advance(1);
+    store.setDouble("CustomGamma", 1);
+    loop.drainMainQueue();
+    EXPECT_EQ(store.textsHanded(), afterDrag + 1);
+    store.setDouble("CustomGamma", 2);
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(valueIn(read(), "CustomGamma"), PropertyValue(2));
 }
 
 } // namespace

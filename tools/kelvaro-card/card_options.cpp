@@ -1,5 +1,6 @@
 #include "card_options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,11 +12,12 @@ namespace kelvaro::card {
 const char* const kUsage =
     "Usage: kelvaro-card --pattern TITLE --size WxH [--brightness PERCENT] [--frame N]\n"
     "                    [--markers] [--marker-brightness V] [--marker-thickness PT]\n"
-    "                    [--marker-scale S] --output FILE.png\n"
+    "                    [--marker-scale S] --output FILE\n"
     "       kelvaro-card --list\n"
     "       kelvaro-card --help\n"
+    "       kelvaro-card --version\n"
     "\n"
-    "Renders a test card of the chroma key tool to an 8-bit RGB PNG file.\n"
+    "Renders a test card of the chroma key tool to an 8-bit RGB image file.\n"
     "\n"
     "  --pattern TITLE           one of the 21 control-panel titles (see --list)\n"
     "  --size WxH                card size in points, one pixel each, 1 to 16384 a side\n"
@@ -26,9 +28,34 @@ const char* const kUsage =
     "  --marker-brightness V     marker grey level, 0 to 1 (default 1.0)\n"
     "  --marker-thickness PT     marker line width, 2 to 40 (default 12)\n"
     "  --marker-scale S          marker arm length multiplier, 0.1 to 3.0 (default 1.0)\n"
-    "  --output FILE.png         the image to write; written whole or not at all\n"
+    "  --output FILE             the image to write, whole or not at all; its extension\n"
+    "                            picks the format: .png, .jpg or .jpeg (quality 95),\n"
+    "                            .bmp, .ppm; - writes a PNG to standard output. An\n"
+    "                            existing FILE must be a regular file, and is replaced\n"
     "  --list                    print the 21 titles, one a line, and exit\n"
-    "  --help                    print this help and exit\n";
+    "  --help                    print this help and exit\n"
+    "  --version                 print the version and exit\n";
+
+std::string formatForOutput(const std::string& output) {
+    if (output == "-")
+        return "PNG";
+    const size_t slash = output.rfind('/');
+    const size_t dot = output.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string extension;
+    for (const unsigned char c : output.substr(dot + 1))
+        extension += static_cast<char>(std::tolower(c));
+    if (extension == "png")
+        return "PNG";
+    if (extension == "jpg" || extension == "jpeg")
+        return "JPEG";
+    if (extension == "bmp")
+        return "BMP";
+    if (extension == "ppm")
+        return "PPM";
+    return {};
+}
 
 std::string quoted(const std::string& text) {
     std::string out = "\"";
@@ -134,6 +161,10 @@ Command parseArguments(const std::vector<std::string>& arguments, Options& optio
             noValue();
             return Command::List;
         }
+        if (arg == "--version") {
+            noValue();
+            return Command::Version;
+        }
         if (arg == "--pattern") {
             options.pattern = value();
             havePattern = true;
@@ -162,6 +193,11 @@ Command parseArguments(const std::vector<std::string>& arguments, Options& optio
             options.output = value();
             if (options.output.empty())
                 throw Failure{"--output needs a file name"};
+            options.format = formatForOutput(options.output);
+            if (options.format.empty())
+                throw Failure{
+                    "--output must end in .png, .jpg, .jpeg, .bmp or .ppm, or be -, not " +
+                    quoted(options.output)};
             haveOutput = true;
         } else {
             throw Failure{"unknown argument " + quoted(arg) + " (see --help)"};
@@ -172,7 +208,7 @@ Command parseArguments(const std::vector<std::string>& arguments, Options& optio
     if (!haveSize)
         throw Failure{"--size WxH is required"};
     if (!haveOutput)
-        throw Failure{"--output FILE.png is required"};
+        throw Failure{"--output FILE is required"};
     return Command::Render;
 }
 

@@ -24,7 +24,8 @@ struct Options {
     double markerBrightness = 1.0;
     double markerThickness = 12.0;
     double markerScale = 1.0;
-    std::string output;
+    std::string output;         // "-" is standard output
+    std::string format = "PNG"; // the image writer's name for the output's format
 };
 
 // Bad input: the message is one line, printed after "kelvaro-card: ".
@@ -32,10 +33,14 @@ struct Failure {
     std::string message;
 };
 
-enum class Command { Render, List, Help };
+enum class Command { Render, List, Help, Version };
 
 // The arguments after the program name. Throws Failure for bad input.
 Command parseArguments(const std::vector<std::string>& arguments, Options& options);
+
+// The writer format for an output name, from its extension in any case: "PNG",
+// "JPEG", "BMP" or "PPM"; empty for any other name. Standard output gets PNG.
+std::string formatForOutput(const std::string& output);
 
 // Text from the user in double quotes, with control characters written as
 // escapes, so that a message stays on one line whatever was typed.

@@ -1,4 +1,4 @@
-// kelvaro-card: renders one of the chroma key tool's test cards to a PNG file, for
+// kelvaro-card: renders one of the chroma key tool's test cards to an image file, for
 // LED walls, projectors and playout. The card is drawn by the same PatternView,
 // CrosshairView and QtGraphics as the pattern window, one pixel per point, over black.
 
@@ -9,8 +9,12 @@
 #include "platform/desktop/render.h"
 #include "platform/headless/run_loop.h"
 
+#include <QFile>
+#include <QImageWriter>
 #include <QSaveFile>
 #include <QString>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <memory>
@@ -47,6 +51,28 @@ QImage renderCard(const Options& options, const kelvaro::PatternChoice& choice) 
     return kelvaro::desktop::renderView(*patternView, options.width, options.height);
 }
 
+// Encodes the card. JPEG at the writer's default quality smears the bars' edges,
+// so it is asked for near its best.
+bool writeImage(const QImage& image, QIODevice& device, const std::string& format,
+                std::string& reason) {
+    QImageWriter writer(&device, QByteArray::fromStdString(format));
+    if (format == "JPEG")
+        writer.setQuality(95);
+    if (writer.write(image))
+        return true;
+    reason = writer.errorString().toStdString();
+    return false;
+}
+
+// A device node, FIFO, folder or socket at the output belongs to someone else;
+// replacing it (say /dev/null, run as root) would break more than this card.
+void refuseAnythingButARegularFile(const std::string& output) {
+    struct stat status {};
+    if (stat(output.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw Failure{"cannot write " + kelvaro::card::quoted(output) +
+                      ": it exists and is not a regular file"};
+}
+
 int run(int argc, char** argv) {
     Options options;
     switch (
@@ -58,6 +84,9 @@ int run(int argc, char** argv) {
         for (const std::string& title : kelvaro::patternTitlesInPanelOrder())
             std::printf("%s\n", title.c_str());
         return 0;
+    case Command::Version:
+        std::printf("kelvaro-card %s\n", KELVARO_VERSION);
+        return 0;
     case Command::Render:
         break;
     }
@@ -66,28 +95,49 @@ int run(int argc, char** argv) {
         throw Failure{"unknown pattern title " + kelvaro::card::quoted(options.pattern) +
                       " (see --list)"};
 
+    if (!QImageWriter::supportedImageFormats().contains(
+            QByteArray::fromStdString(options.format).toLower()))
+        throw Failure{"cannot write " + options.format + " here: Qt has no writer for it"};
+    const auto outOfMemory = [&] {
+        return Failure{"cannot make a " + std::to_string(options.width) + "x" +
+                       std::to_string(options.height) + " image: out of memory"};
+    };
+    const std::string target =
+        options.output == "-" ? "standard output" : kelvaro::card::quoted(options.output);
+    std::string reason;
+
+    if (options.output == "-") {
+        const QImage image = renderCard(options, *choice);
+        if (image.isNull())
+            throw outOfMemory();
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly) ||
+            !writeImage(image, out, options.format, reason) || !out.flush())
+            throw Failure{"cannot write " + target + ": " +
+                          (reason.empty() ? out.errorString().toStdString() : reason)};
+        return 0;
+    }
+
+    refuseAnythingButARegularFile(options.output);
     // The image goes to a temporary file beside the output and is renamed over it
     // only when complete, so the output is never half written.
-    const QString path = QString::fromStdString(options.output);
-    QSaveFile file(path);
+    QSaveFile file(QString::fromStdString(options.output));
     if (!file.open(QIODevice::WriteOnly))
-        throw Failure{"cannot write " + kelvaro::card::quoted(options.output) + ": " +
-                      file.errorString().toStdString()};
+        throw Failure{"cannot write " + target + ": " + file.errorString().toStdString()};
     const QImage image = renderCard(options, *choice);
     if (image.isNull()) {
         file.cancelWriting();
-        throw Failure{"cannot make a " + std::to_string(options.width) + "x" +
-                      std::to_string(options.height) + " image: out of memory"};
+        throw outOfMemory();
     }
-    if (!image.save(&file, "PNG")) {
-        const std::string reason = file.errorString().toStdString();
+    if (!writeImage(image, file, options.format, reason)) {
         file.cancelWriting();
-        throw Failure{"cannot write " + kelvaro::card::quoted(options.output) + ": " +
-                      (reason.empty() ? "PNG encoding failed" : reason)};
+        throw Failure{"cannot write " + target + ": " +
+                      (reason.empty() ? options.format + " encoding failed" : reason)};
     }
+    // A node put in the output's place while the card was drawn is still not replaced.
+    refuseAnythingButARegularFile(options.output);
     if (!file.commit())
-        throw Failure{"cannot write " + kelvaro::card::quoted(options.output) + ": " +
-                      file.errorString().toStdString()};
+        throw Failure{"cannot write " + target + ": " + file.errorString().toStdString()};
     return 0;
 }
 

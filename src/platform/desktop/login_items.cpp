@@ -4,17 +4,100 @@
 
 #include "platform/desktop/login_items.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <unistd.h>
 
 namespace kelvaro::desktop {
 
 namespace {
 
 const char* const kEntryName = "kelvaro.desktop";
+
+std::string errorText(const std::string& what, const std::filesystem::path& path, int error) {
+    return what + " " + path.string() + ": " + std::strerror(error);
+}
+
+// A desktop entry is UTF-8 text whose values hold no control characters; desktop
+// tools skip an entry that breaks either rule, so such a path is refused here
+// rather than registered and silently ignored at the next login.
+bool fitsInAnEntry(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+        const unsigned char lead = byte(i);
+        if (lead < 0x20 || lead == 0x7f)
+            return false;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        char32_t code = 0, least = 0;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2, code = lead & 0x1f, least = 0x80;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3, code = lead & 0x0f, least = 0x800;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4, code = lead & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (byte(i + k) & 0x3f);
+        }
+        if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) ||
+            (code >= 0x80 && code < 0xa0))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// Writes the whole text to a fresh file and syncs it, so that after the rename a
+// power cut leaves either the old entry or the new one.
+std::optional<std::string> writeSynced(const std::filesystem::path& path, const std::string& text) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return errorText("cannot write", path, errno);
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int saved = n < 0 ? errno : EIO;
+            ::close(fd);
+            return errorText("cannot write", path, saved);
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        return errorText("cannot write", path, saved);
+    }
+    if (::close(fd) != 0)
+        return errorText("cannot write", path, errno);
+    return std::nullopt;
+}
+
+// The rename itself lives in the folder, which needs its own sync to last.
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 // Characters that make an Exec argument need quoting.
 bool needsQuoting(const std::string& argument) {
@@ -48,10 +131,6 @@ std::string execArgument(const std::string& argument) {
     return value;
 }
 
-std::string errorText(const std::string& what, const std::filesystem::path& path, int error) {
-    return what + " " + path.string() + ": " + std::strerror(error);
-}
-
 std::filesystem::path runningBinary() {
     std::error_code error;
     return std::filesystem::read_symlink("/proc/self/exe", error);
@@ -60,7 +139,7 @@ std::filesystem::path runningBinary() {
 } // namespace
 
 std::optional<std::string> autostartEntry(const std::string& executable) {
-    if (executable.find_first_of("\n\r") != std::string::npos || executable.empty())
+    if (executable.empty() || !fitsInAnEntry(executable))
         return std::nullopt;
     return "[Desktop Entry]\n"
            "Type=Application\n"
@@ -102,17 +181,9 @@ std::optional<std::string> DesktopLoginItems::registerMainApp() {
     // Written next to its place and renamed over it, so a session starting up never
     // reads half an entry.
     const std::filesystem::path temporary = path.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return errorText("cannot write", temporary, errno);
-        out << *entry;
-        out.flush();
-        if (!out) {
-            const int saved = errno;
-            std::filesystem::remove(temporary, error);
-            return errorText("cannot write", temporary, saved);
-        }
+    if (auto failure = writeSynced(temporary, *entry)) {
+        std::filesystem::remove(temporary, error);
+        return failure;
     }
     std::filesystem::rename(temporary, path, error);
     if (error) {
@@ -120,6 +191,7 @@ std::optional<std::string> DesktopLoginItems::registerMainApp() {
         std::filesystem::remove(temporary, ignored);
         return "cannot write " + path.string() + ": " + error.message();
     }
+    syncFolder(path.parent_path());
     return std::nullopt;
 }
 

@@ -13,7 +13,8 @@
 namespace kelvaro::desktop {
 
 // The autostart entry that starts the program at executable, or nothing when
-// that path cannot be written in an entry's Exec line (a line break in it).
+// that path cannot be written in an entry (control characters, bytes that are
+// not UTF-8).
 std::optional<std::string> autostartEntry(const std::string& executable);
 
 class DesktopLoginItems : public LoginItems {
