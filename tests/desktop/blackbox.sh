@@ -19,22 +19,12 @@ fi
 source "$(dirname "$0")/checks.sh"
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config
-# The display's own ramps and the instance lock go here, away from other runs.
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-prefs=$XDG_CONFIG_HOME/kelvaro/preferences.json
-export KELVARO_WIDGET_DUMP=$work/widgets.txt
-
+in_private_folders "$work"
 
 # The chroma key tool remembers its last pattern: red at half brightness.
-mkdir -p "$XDG_CONFIG_HOME/kelvaro"
 cat > "$prefs" <<'JSON'
 {"lastChromaPattern": "Red", "lastChromaBrightness": 50.0}
 JSON
-
-
-
 
 # A window's top-left corner and size on screen.
 geometry_of() {

@@ -4,6 +4,18 @@
 
 failures=0
 
+# in_private_folders WORK: the config and runtime folders (the display's own
+# ramps, the instance lock) under WORK, away from other runs, and the widget
+# dump beside them; $prefs names the preference file.
+in_private_folders() {
+  export XDG_CONFIG_HOME=$1/config
+  export XDG_RUNTIME_DIR=$1/runtime
+  mkdir -p "$XDG_CONFIG_HOME/kelvaro"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  prefs=$XDG_CONFIG_HOME/kelvaro/preferences.json
+  export KELVARO_WIDGET_DUMP=$1/widgets.txt
+}
+
 fail() { echo "FAIL${name:+ [$name]}: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "ok${name:+ [$name]}: $*"; }
 

@@ -24,8 +24,6 @@ export XDG_CONFIG_HOME=$work/config
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-
-
 geometry_of() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
   win_x=$X win_y=$Y win_h=$HEIGHT

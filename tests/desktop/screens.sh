@@ -48,8 +48,6 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$XDG_CONFIG_HOME/kelvaro"
 
-
-
 pointer_at() {
   eval "$(xdotool getmouselocation --shell)"
   [ "$X,$Y" = "$1" ]
@@ -58,7 +56,6 @@ pointer() {
   eval "$(xdotool getmouselocation --shell)"
   echo "$X,$Y"
 }
-
 
 # Two monitors side by side, 960 x 1080 each; the primary one holds the output.
 split_screen() {

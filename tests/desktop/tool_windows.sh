@@ -23,14 +23,7 @@ work=$(mktemp -d)
 pid=
 wm=
 trap 'kill $pid $wm 2>/dev/null; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME=$work/config
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-prefs=$XDG_CONFIG_HOME/kelvaro/preferences.json
-export KELVARO_WIDGET_DUMP=$work/widgets.txt
-
-
-mkdir -p "$XDG_CONFIG_HOME/kelvaro"
+in_private_folders "$work"
 cat > "$prefs" <<'JSON'
 {"lastChromaPattern": "Red", "lastChromaBrightness": 50.0}
 JSON
