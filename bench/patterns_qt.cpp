@@ -1,11 +1,12 @@
 // The sixteen patterns and the marker overlay rendered through QtGraphics on a
 // QImage, each view's drawing as one batch as drawViewTree draws it (the graphics
-// the pattern window and kelvaro-card use), at 1920 x 1080 and
-// 3840 x 2160, next to a plain full-frame fill measured in the same run. Prints the
-// medians and their ratio to the plain QPainter fill after the usual report.
+// the pattern window and kelvaro-card use, in bands on every core), at 1920 x 1080
+// and 3840 x 2160, next to a plain full-frame QPainter fill measured in the same
+// run. The slowest pattern is also drawn on one thread, to show what the bands
+// gain. Prints the medians and their ratio to the plain QPainter fill after the
+// usual report.
 //
-// Target (issue 5): every pattern under 16.7 ms at 3840 x 2160, the motion test
-// within 3 times the plain fill.
+// Target: every pattern at 3840 x 2160 within 3 times the plain fill.
 
 #include "patterns/crosshair_view.h"
 #include "patterns/pattern_titles.h"
@@ -13,6 +14,7 @@
 #include "patterns/pattern_view.h"
 #include "platform/desktop/graphics.h"
 #include "platform/headless/run_loop.h"
+#include "raster/pixel_graphics.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +85,24 @@ void pattern(benchmark::State& state, Size size, PatternType type) {
     }
 }
 
+// The ISO chart, the slowest pattern, drawn by the raster on the calling thread alone.
+void isoOneThread(benchmark::State& state, Size size) {
+    headless::VirtualRunLoop runLoop;
+    const Rect frame{0, 0, static_cast<double>(size.width), static_cast<double>(size.height)};
+    auto view = std::make_shared<PatternView>(frame, runLoop);
+    view->setPatternType(PatternType::isoResolution);
+    QImage image(size.width, size.height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    const raster::Surface surface{reinterpret_cast<std::uint32_t*>(image.bits()),
+                                  image.bytesPerLine() / 4, size.width, size.height};
+    for (auto _ : state) {
+        raster::PixelGraphics graphics(surface, size.height, {},
+                                       {{0, 0, size.width, size.height}},
+                                       raster::PixelGraphics::Threads::One);
+        graphics.drawBatched([&](Graphics& g) { view->draw(g, view->bounds()); });
+    }
+}
+
 void markers(benchmark::State& state, Size size) {
     const Rect frame{0, 0, static_cast<double>(size.width), static_cast<double>(size.height)};
     auto view = std::make_shared<CrosshairView>(frame);
@@ -126,13 +146,15 @@ void registerAll() {
             configure(benchmark::RegisterBenchmark((prefix + kPatternNames[i]).c_str(), pattern,
                                                    size, static_cast<PatternType>(i)));
         configure(benchmark::RegisterBenchmark((prefix + "markers").c_str(), markers, size));
+        configure(benchmark::RegisterBenchmark((prefix + "isoResolution, 1 thread").c_str(),
+                                               isoOneThread, size));
     }
 }
 
 void printTable(const std::map<std::string, double>& medians) {
     std::printf("\nMedian milliseconds, and ratio to the plain QPainter full-frame fill of the "
                 "same size\n");
-    std::printf("%-18s", "case");
+    std::printf("%-24s", "case");
     for (Size size : kSizes)
         std::printf(" %12s %7s", sizeName(size).c_str(), "ratio");
     std::printf("\n");
@@ -140,8 +162,9 @@ void printTable(const std::map<std::string, double>& medians) {
     for (const char* name : kPatternNames)
         rows.push_back(name);
     rows.push_back("markers");
+    rows.push_back("isoResolution, 1 thread");
     for (const std::string& row : rows) {
-        std::printf("%-18s", row.c_str());
+        std::printf("%-24s", row.c_str());
         for (Size size : kSizes) {
             const std::string prefix = sizeName(size) + "/";
             const auto it = medians.find(prefix + row);
@@ -153,6 +176,13 @@ void printTable(const std::map<std::string, double>& medians) {
             std::printf(" %12.2f %7.2f", it->second, it->second / fill->second);
         }
         std::printf("\n");
+    }
+    // The ratios hold only on a quiet machine: say how busy it was.
+    if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {
+        char text[128] = {};
+        if (std::fgets(text, sizeof text, load))
+            std::printf("Load average (1, 5, 15 min): %s", text);
+        std::fclose(load);
     }
 }
 

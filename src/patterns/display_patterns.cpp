@@ -10,8 +10,7 @@ namespace kelvaro::patterns {
 void drawMotionBlur(Graphics& graphics, const PatternState& state) {
     const double m = state.brightnessMult;
     graphics.fillRect(state.bounds, scaledGrey(0.1, m));
-    graphics.fillRect({state.motionBlurX, state.bounds.height / 2 - 100, 200, 200},
-                      scaledGrey(1.0, m));
+    graphics.fillRect(motionBlurSquare(state.bounds, state.motionBlurX), scaledGrey(1.0, m));
 }
 
 void drawPixelGrid(Graphics& graphics, const PatternState& state) {

@@ -22,6 +22,17 @@ struct PatternState {
 // Runs the recipe of type.
 void drawPattern(PatternType type, Graphics& graphics, const PatternState& state);
 
+// Whether the recipe of type covers every point it is asked to draw with opaque
+// colour at any size and scale: it starts by filling the whole bounds (solid:
+// the dirty rectangle) or covers them with one gradient or tile. Bars, halves and
+// squares placed side by side at fractions of the width are not opaque: their
+// shared edges are blended over what lies below.
+bool coversEveryPoint(PatternType type, const Color& solidColor);
+
+// The part of a view of the given bounds that the motion test's square covers
+// with its left edge at x.
+Rect motionBlurSquare(const Rect& bounds, double x);
+
 // Reference and tone patterns.
 void drawSolid(Graphics& graphics, const PatternState& state);
 void drawSmpte(Graphics& graphics, const PatternState& state);

@@ -2,6 +2,7 @@
 
 #include "patterns/pattern_recipes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvaro {
@@ -34,6 +35,7 @@ void PatternView::setupTimers() {
 
 void PatternView::animationTick() {
     const double width = bounds().width;
+    const Rect before = patterns::motionBlurSquare(bounds(), motionBlurX_);
     motionBlurX_ += motionBlurDir_;
     if (motionBlurX_ + 200 > width) {
         motionBlurX_ = width - 200;
@@ -42,7 +44,16 @@ void PatternView::animationTick() {
         motionBlurX_ = 0;
         motionBlurDir_ = std::abs(motionBlurDir_);
     }
-    setNeedsDisplay(true);
+    // Only the square moves: its old and new places, which overlap, are all that
+    // changes on screen.
+    const Rect after = patterns::motionBlurSquare(bounds(), motionBlurX_);
+    const double left = std::min(before.minX(), after.minX());
+    setNeedsDisplayInRect(
+        {left, after.y, std::max(before.maxX(), after.maxX()) - left, after.height});
+}
+
+bool PatternView::isOpaque() const {
+    return patterns::coversEveryPoint(patternType_, solidColor_);
 }
 
 void PatternView::draw(Graphics& graphics, const Rect& dirty) {
@@ -52,6 +63,35 @@ void PatternView::draw(Graphics& graphics, const Rect& dirty) {
 }
 
 namespace patterns {
+
+Rect motionBlurSquare(const Rect& bounds, double x) {
+    return {x, bounds.height / 2 - 100, 200, 200};
+}
+
+bool coversEveryPoint(PatternType type, const Color& solidColor) {
+    switch (type) {
+    case PatternType::solid:
+        return solidColor.alpha >= 1;
+    case PatternType::grid:
+    case PatternType::grayscale:
+    case PatternType::vfx:
+    case PatternType::colorGradient:
+    case PatternType::pluge:
+    case PatternType::safeArea:
+    case PatternType::circleHatch:
+    case PatternType::focusStar:
+    case PatternType::motionBlur:
+    case PatternType::pixelGrid:
+    case PatternType::isoResolution:
+        return true;
+    case PatternType::smpte:
+    case PatternType::smpte70:
+    case PatternType::checkerboard:
+    case PatternType::linePairs:
+        return false;
+    }
+    return false;
+}
 
 void drawPattern(PatternType type, Graphics& graphics, const PatternState& state) {
     switch (type) {

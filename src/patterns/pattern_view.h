@@ -22,6 +22,7 @@ public:
 
     bool drawsItself() const override { return true; }
     void draw(Graphics& graphics, const Rect& dirty) override;
+    bool isOpaque() const override;
 
     PatternType patternType() const { return patternType_; }
     // Every assignment, also of the same value, restarts the timers and asks for a redraw.

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -61,17 +62,22 @@ protected:
         fs::remove_all(scratch);
     }
 
-    Result run(const std::vector<std::string>& args) {
+    // Runs the tool with args; standard output goes to stdoutTo when given, and
+    // launcher (a program and its arguments, such as prlimit) runs the tool.
+    Result run(const std::vector<std::string>& args, const fs::path& stdoutTo = {},
+               const std::vector<std::string>& launcher = {}) {
         const fs::path out = scratch / "stdout", err = scratch / "stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 1,
+                                         stdoutTo.empty() ? out.c_str() : stdoutTo.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         // In the test's folder, so that a file written under a relative name shows.
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        std::vector<std::string> all{KELVARO_CARD};
+        std::vector<std::string> all = launcher;
+        all.push_back(KELVARO_CARD);
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all)
@@ -79,15 +85,15 @@ protected:
         argv.push_back(nullptr);
         pid_t pid = 0;
         Result r;
-        if (posix_spawn(&pid, KELVARO_CARD, &actions, nullptr, argv.data(), environ) != 0) {
-            ADD_FAILURE() << "cannot run " << KELVARO_CARD;
+        if (posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+            ADD_FAILURE() << "cannot run " << all[0];
             return r;
         }
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         waitpid(pid, &status, 0);
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readAll(out);
+        r.out = stdoutTo.empty() ? readAll(out) : std::string();
         r.err = readAll(err);
         return r;
     }
@@ -386,6 +392,60 @@ TEST_F(KelvaroCard, TheFormatFollowsTheExtension) {
         fs::remove(file);
         fs::remove(output());
     }
+}
+
+// The PNG encoder is the tool's own; Qt's writer, used for the uncompressed
+// formats, is the reference for the pixels.
+TEST_F(KelvaroCard, PngHoldsExactlyThePixelsOfTheCard) {
+    struct Row {
+        std::vector<std::string> card;
+    };
+    const Row rows[] = {
+        {{"--pattern", "SMPTE 100% Bars", "--size", "1920x1080"}},
+        {{"--pattern", "ISO Resolution Chart", "--size", "1280x720", "--markers"}},
+        {{"--pattern", "Focus Star", "--size", "1001x999", "--brightness", "37"}},
+        {{"--pattern", "Color Gradient", "--size", "640x480"}},
+        {{"--pattern", "Motion Blur Test", "--size", "3x2000", "--frame", "7"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.card[1]);
+        const QImage png = render(row.card);
+        std::vector<std::string> args = row.card;
+        args.insert(args.end(), {"--output", output("card.ppm")});
+        ASSERT_EQ(run(args).exitCode, 0);
+        const QImage reference(QString::fromStdString(output("card.ppm")));
+        ASSERT_FALSE(png.isNull());
+        ASSERT_EQ(png.size(), reference.size());
+        EXPECT_TRUE(png.convertToFormat(QImage::Format_RGB32) ==
+                    reference.convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+// A disk that fills while the card is written: one line, and nothing left
+// behind, neither the card nor its temporary file.
+TEST_F(KelvaroCard, AWriteErrorMidFileLeavesNoFileAndGivesOneLine) {
+    const std::vector<std::string> card{"--pattern", "ISO Resolution Chart", "--size", "1920x1080"};
+    std::vector<std::string> toFile = card;
+    toFile.insert(toFile.end(), {"--output", output()});
+    // The file size limit stands in for the full disk; its signal is ignored, as
+    // the disk gives none, so that the write fails with an error instead.
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    const Result limited = run(toFile, {}, {"/usr/bin/prlimit", "--fsize=65536"});
+    sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_EQ(limited.exitCode, 2);
+    EXPECT_EQ(limited.err.rfind("kelvaro-card: cannot write ", 0), 0u) << limited.err;
+    EXPECT_EQ(limited.err.find('\n'), limited.err.size() - 1) << limited.err;
+    EXPECT_TRUE(filesInDir().empty());
+
+    std::vector<std::string> toStdout = card;
+    toStdout.insert(toStdout.end(), {"--output", "-"});
+    const Result full = run(toStdout, "/dev/full");
+    EXPECT_EQ(full.exitCode, 2);
+    EXPECT_EQ(full.err, "kelvaro-card: cannot write standard output: No space left on device\n");
+    EXPECT_TRUE(filesInDir().empty());
 }
 
 TEST_F(KelvaroCard, AcceptsTheLargestSide) {

@@ -2,11 +2,14 @@
 // animation, in virtual time.
 
 #include "patterns/pattern_view.h"
+#include "platform/headless/application.h"
 #include "platform/headless/run_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <string>
 
 namespace kelvaro {
 namespace {
@@ -161,6 +164,49 @@ TEST_F(PatternViewTest, AReleasedViewsTimerKeepsFiringAndDoesNothing) {
     EXPECT_TRUE(timer->isValid());
     EXPECT_EQ(runLoop.validTimers(), 1u);
 }
+
+// A tick asks for a redraw of the square's old and new places only (they
+// overlap, so one rectangle holds both), also where it turns at an edge and on a
+// view narrower than the square; an assignment still redraws the whole view.
+struct TickRedrawCase {
+    std::string name;
+    double width;
+    double startX; // where the square is before the tick
+    double startDir;
+    Rect expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const TickRedrawCase& c) {
+    return os << c.name;
+}
+
+class TickRedraws : public PatternViewTest,
+                    public ::testing::WithParamInterface<TickRedrawCase> {};
+
+TEST_P(TickRedraws, CoverTheOldAndNewSquareOnly) {
+    const TickRedrawCase& c = GetParam();
+    auto view = makeView(c.width, 600);
+    headless::RedrawRecorder redraws(view);
+    view->setMotionBlurDir(c.startDir);
+    view->setPatternType(PatternType::motionBlur);
+    ASSERT_EQ(redraws.rects.size(), 1u);
+    EXPECT_EQ(redraws.rects[0], (Rect{0, 0, c.width, 600}));
+
+    view->setMotionBlurX(c.startX);
+    tick();
+    ASSERT_EQ(redraws.rects.size(), 2u);
+    EXPECT_EQ(redraws.rects[1], c.expected);
+    EXPECT_EQ(view->displayRequests(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PatternView, TickRedraws,
+    ::testing::Values(TickRedrawCase{"rightwards", 1000, 300, 15, {300, 200, 215, 200}},
+                      TickRedrawCase{"leftwards", 1000, 300, -15, {285, 200, 215, 200}},
+                      TickRedrawCase{"turnsAtTheRightEdge", 1000, 795, 15, {795, 200, 205, 200}},
+                      TickRedrawCase{"turnsAtTheLeftEdge", 1000, 5, -15, {0, 200, 205, 200}},
+                      TickRedrawCase{"narrowerThanTheSquare", 100, 0, 15, {-100, 200, 300, 200}}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace kelvaro

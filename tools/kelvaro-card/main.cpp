@@ -3,6 +3,7 @@
 // CrosshairView and QtGraphics as the pattern window, one pixel per point, over black.
 
 #include "card_options.h"
+#include "png_writer.h"
 #include "patterns/crosshair_view.h"
 #include "patterns/pattern_titles.h"
 #include "patterns/pattern_view.h"
@@ -16,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -51,10 +53,28 @@ QImage renderCard(const Options& options, const kelvaro::PatternChoice& choice) 
     return kelvaro::desktop::renderView(*patternView, options.width, options.height);
 }
 
-// Encodes the card. JPEG at the writer's default quality smears the bars' edges,
-// so it is asked for near its best.
+// Encodes the card. PNG, the usual request, has an encoder of its own, several
+// times faster than Qt's on cards. JPEG at the writer's default quality smears
+// the bars' edges, so it is asked for near its best.
 bool writeImage(const QImage& image, QIODevice& device, const std::string& format,
                 std::string& reason) {
+    if (format == "PNG") {
+        const QImage rgb = image.format() == QImage::Format_RGB32
+                               ? image
+                               : image.convertToFormat(QImage::Format_RGB32);
+        const kelvaro::card::PngImage pixels{reinterpret_cast<const std::uint32_t*>(rgb.bits()),
+                                             rgb.width(), rgb.height(), rgb.bytesPerLine() / 4};
+        return kelvaro::card::writePng(
+            pixels,
+            [&device](const unsigned char* data, std::size_t size, std::string& why) {
+                if (device.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
+                    static_cast<qint64>(size))
+                    return true;
+                why = device.errorString().toStdString();
+                return false;
+            },
+            reason);
+    }
     QImageWriter writer(&device, QByteArray::fromStdString(format));
     if (format == "JPEG")
         writer.setQuality(95);

@@ -1,18 +1,16 @@
 #pragma once
 
-// Desktop backend: drawing.
+// Desktop backend: drawing through a QPainter.
 // Implements: Graphics on a QPainter, antialiased, mapping the bottom-left origin
 // once (y becomes height - y, then the painter's device transform applies).
 // When the painter paints on a raster image (a QImage, or a widget's backing
 // store) in 32-bit RGB or premultiplied ARGB, with a scale-and-translate device
-// transform, source-over and full opacity, the pixels are computed by our own
-// scanline rasteriser (scanline_raster.h) straight into that image, inside the
-// painter's system clip and clip region: exact-area coverage, one non-zero sweep
-// per path, so a path is covered once however its subpaths overlap. Any other
-// painter falls back to QPainter's own primitives, which give the same figures
-// (QPainter is slow on many-edged paths such as the wedge stars).
-// A batch of calls (drawBatched) is painted band by band, each band of rows
-// staying in the cache while all the calls paint it.
+// transform, source-over and full opacity, this is only an adapter: the pixels are
+// drawn straight into that image by the Qt-free raster (raster/pixel_graphics.h),
+// inside the painter's system clip and clip region, in bands on every core. Any
+// other painter falls back to QPainter's own primitives, which give the same
+// figures (QPainter is slow on many-edged paths such as the wedge stars, and is the
+// reference the raster is checked against).
 // Does not implement: the painter's state changing while a QtGraphics draws
 // through it (the target, transform and clip are taken at construction).
 
@@ -22,6 +20,10 @@
 #include <memory>
 
 class QPainter;
+
+namespace kelvaro::raster {
+class PixelGraphics;
+}
 
 namespace kelvaro::desktop {
 
@@ -39,7 +41,7 @@ public:
     QtGraphics(const QtGraphics&) = delete;
     QtGraphics& operator=(const QtGraphics&) = delete;
 
-    // True when the pixels come from our rasteriser rather than QPainter's.
+    // True when the pixels come from the raster rather than QPainter's.
     bool drawsDirectly() const { return direct_ != nullptr; }
 
     // Runs draw, which draws through this graphics, and paints what it drew before
@@ -57,11 +59,9 @@ public:
     void fillRectWithTile(const Rect& rect, const TileImage& tile) override;
 
 private:
-    struct Direct;
-
     QPainter& painter_;
     double height_;
-    std::unique_ptr<Direct> direct_;
+    std::unique_ptr<raster::PixelGraphics> direct_;
 };
 
 } // namespace kelvaro::desktop

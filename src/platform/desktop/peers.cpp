@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QRegion>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -24,6 +25,8 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <type_traits>
 
 namespace kelvaro::desktop {
@@ -414,24 +417,84 @@ protected:
     }
 };
 
-// Plain views and the views that draw themselves.
+// With KELVARO_PAINT_LOG naming a file, each paint of a view that draws itself
+// appends a line there: the widget's size, then every rectangle repainted, in
+// the widget's own (logical) pixels. Black-box tests read it to see how much of
+// the screen a frame touched; nothing in the application depends on it.
+void logPaint(const QWidget& widget, const QRegion& region) {
+    static std::FILE* log = [] {
+        const char* path = std::getenv("KELVARO_PAINT_LOG");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    if (!log)
+        return;
+    std::fprintf(log, "%dx%d", widget.width(), widget.height());
+    for (const QRect& r : region)
+        std::fprintf(log, " %d,%d,%d,%d", r.x(), r.y(), r.width(), r.height());
+    std::fputc('\n', log);
+    std::fflush(log);
+}
+
+// At a fractional device pixel ratio a logical edge falls inside a device pixel,
+// which Qt may leave out of the repainted area; a logical pixel more on each
+// side takes in the pixel that an edge only partly covers.
+bool fractionalScale(const QWidget& widget) {
+    const qreal ratio = widget.devicePixelRatioF();
+    return ratio != std::floor(ratio);
+}
+
+// Plain views and the views that draw themselves. A view whose drawing is opaque
+// paints over what it showed before, without the window's background being
+// painted below it first, and a redraw of a part of it repaints that part only.
 class CustomPeer : public QWidget, public ViewPeer {
 public:
     CustomPeer(std::shared_ptr<View> model, QWidget* parent)
-        : QWidget(parent), ViewPeer(std::move(model), this) {}
+        : QWidget(parent), ViewPeer(std::move(model), this) {
+        syncOpaque();
+    }
+
+    void needsDisplay() override {
+        syncOpaque();
+        update();
+    }
+
+    void needsDisplayInRect(const Rect& rect) override {
+        syncOpaque();
+        QRect area = QRectF(rect.x, height() - (rect.y + rect.height), rect.width, rect.height)
+                         .toAlignedRect();
+        if (fractionalScale(*this))
+            area.adjust(-1, -1, 1, 1);
+        update(area);
+    }
 
 protected:
+    void sync() override { syncOpaque(); }
+
     void paintEvent(QPaintEvent* event) override {
         if (!model_->drawsItself())
             return;
+        logPaint(*this, event->region());
         QPainter painter(this);
         QtGraphics graphics(painter, height());
-        const QRect r = event->rect();
+        QRect r = event->rect();
+        // Whatever the scale, the dirty rectangle takes in every device pixel Qt
+        // repaints, so a view filling only its dirty rectangle covers them all.
+        if (fractionalScale(*this))
+            r = r.adjusted(-1, -1, 1, 1) & rect();
         const Rect dirty{static_cast<double>(r.x()),
                          static_cast<double>(height() - (r.y() + r.height())),
                          static_cast<double>(r.width()), static_cast<double>(r.height())};
         // One batch a paint: the raster then paints the calls band by band.
         graphics.drawBatched([&](Graphics& batch) { model_->draw(batch, dirty); });
+    }
+
+private:
+    // A view may turn opaque and back as its content changes (a pattern window
+    // going from a full-screen fill to side-by-side bars).
+    void syncOpaque() {
+        const bool opaque = model_->drawsItself() && model_->isOpaque();
+        if (testAttribute(Qt::WA_OpaquePaintEvent) != opaque)
+            setAttribute(Qt::WA_OpaquePaintEvent, opaque);
     }
 };
 

@@ -14,8 +14,12 @@
 // fonts at the model's size and weight, named colours from the palette.
 // User input goes through the model's own calls: performClick(),
 // setDoubleValueFromUser(), selectItemFromUser(), setStringValueFromUser().
+// Custom views redraw the part asked for (the whole view when asked to redraw
+// without a rectangle), and a view whose drawing is opaque is painted without
+// the window background below it. KELVARO_PAINT_LOG names a file that receives
+// one line for each paint of a view that draws itself (for tests).
 // Does not implement: bezels of non-editable fields, text wrapping, partial
-// redraw (a redraw request repaints the whole view).
+// redraw of controls (their requests repaint the whole control).
 
 #include "platform/graphics/color.h"
 #include "platform/ui/controls.h"

@@ -178,8 +178,12 @@ void X11Pointer::update() {
 }
 
 double X11Pointer::secondsSinceLastEventType(int, int) const {
-    // Everything the server did before this moment is taken into account.
-    const_cast<X11Pointer*>(this)->update();
+    // The raw motion events keep the time of the last movement as they arrive
+    // (the event loop reads them when the connection has data); only those already
+    // received are handed on here. Asking the server would cost a round trip on
+    // every idle check, ten times a second, for a movement at most that old.
+    if (available_)
+        const_cast<XClient&>(x_).dispatchPending();
     return std::max(0.0, clock_() - lastMotion_);
 }
 

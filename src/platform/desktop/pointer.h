@@ -33,7 +33,7 @@ public:
     // clients, so this is the only place to ask.
     bool hidden() const { return hidden_; }
     bool available() const { return available_; }
-    // Handles what the server has sent so far (movements, devices).
+    // Handles what the server has done so far (movements, devices): a round trip.
     void update();
 
 private:

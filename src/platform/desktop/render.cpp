@@ -1,6 +1,7 @@
 #include "platform/desktop/render.h"
 
 #include "platform/desktop/graphics.h"
+#include "raster/view_drawing.h"
 
 #include <QPainter>
 
@@ -47,9 +48,8 @@ QImage renderView(View& view, int w, int h) {
     if (image.isNull())
         return {};
     image.fill(Qt::black);
-    QPainter painter(&image);
-    drawViewTree(view, painter, h);
-    painter.end();
+    raster::drawViewTree(view, {reinterpret_cast<std::uint32_t*>(image.bits()),
+                                image.bytesPerLine() / 4, image.width(), image.height()});
     return image;
 }
 

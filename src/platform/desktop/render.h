@@ -1,11 +1,11 @@
 #pragma once
 
-// Desktop backend: rendering a view tree into an image, for the test-card tool,
-// the pixel tests and the benchmarks.
-// Implements: a view, then its visible subviews (recursively, in order, each at
-// its frame and clipped to it), drawn through QtGraphics (each view's drawing as
-// one batch, painted band by band) onto an 8-bit RGB image that starts black, as
-// the pattern window does; the same drawing onto any painter.
+// Desktop backend: rendering a view tree into a QImage, for the test-card tool,
+// the pixel tests and the benchmarks, and onto any QPainter.
+// Implements: renderView, a thin wrapper that lets the Qt-free raster
+// (raster/view_drawing.h) draw straight into a QImage's pixels; drawViewTree, the
+// same tree drawn through QtGraphics onto a painter (each view at its frame,
+// clipped to it and to its superview, its drawing as one batch).
 // Does not implement: view alpha, layers or corner radii (the pattern views use
 // none), or any widget peers.
 

@@ -8,9 +8,16 @@
 namespace kelvaro::desktop {
 
 namespace {
-int millisecondsUntil(double deadline, double now) {
-    const double ms = std::ceil((deadline - now) * 1000.0);
+// Qt counts whole milliseconds from when the timer starts, and never fires early.
+// A delay that is a whole number of milliseconds stays that number: the rounding
+// up only takes in what a binary fraction adds (2.0 s is 2000 ms, not 2001).
+int milliseconds(double seconds) {
+    const double ms = std::ceil(seconds * 1000.0 - 1e-6);
     return ms <= 0 ? 0 : static_cast<int>(std::min(ms, 2.0e9));
+}
+
+int millisecondsUntil(double deadline, double now) {
+    return milliseconds(deadline - now);
 }
 } // namespace
 
@@ -93,8 +100,31 @@ void QtRunLoop::async(std::function<void()> block) {
 }
 
 void QtRunLoop::asyncAfter(double delay, std::function<void()> block) {
-    QTimer::singleShot(millisecondsUntil(now() + std::max(0.0, delay), now()), Qt::PreciseTimer,
-                       context_.get(), std::move(block));
+    // The deadline is taken once, here: the delay counts from this call.
+    waitUntil(now() + std::max(0.0, delay), std::move(block));
+}
+
+void QtRunLoop::waitUntil(double deadline, std::function<void()> block) {
+    const double left = deadline - now();
+    int ms = 0;
+    if (left > kShortWait) {
+        // The kernel lets a wait end up to a thousandth of its length late (the
+        // timer slack of poll): 2 ms after a 2-second delay. A long wait stops short
+        // by more than that, and what is left, measured afresh, is waited for on
+        // its own, where the slack is microseconds.
+        ms = static_cast<int>((left - left / 1000 - kShortWait / 2) * 1000);
+    } else if (left > 0) {
+        // Qt counts whole milliseconds; the last fraction of one passes on the main
+        // queue, which runs whatever else is due meanwhile.
+        ms = static_cast<int>(left * 1000);
+    }
+    QTimer::singleShot(ms, Qt::PreciseTimer, context_.get(),
+                       [this, deadline, block = std::move(block)]() mutable {
+                           if (now() >= deadline)
+                               block();
+                           else
+                               waitUntil(deadline, std::move(block));
+                       });
 }
 
 size_t QtRunLoop::validTimers() const {

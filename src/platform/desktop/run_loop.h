@@ -4,8 +4,11 @@
 // Implements: RunLoop on Qt's event loop. Timers are single-shot precise QTimers
 // re-armed for each tick at an absolute deadline (start + n * interval), so a
 // 60 Hz timer neither drifts nor spins; ticks missed while the loop was busy
-// are skipped, not bunched. async() is a queued call; asyncAfter() a precise
-// single-shot timer. The loop keeps every scheduled timer until it is invalidated.
+// are skipped, not bunched. async() is a queued call; asyncAfter() runs its
+// block within microseconds of the delay (a long wait in two steps, so that the
+// kernel's timer slack of a thousandth of the wait does not make it late, and
+// the last fraction of a millisecond on the main queue). The loop keeps every
+// scheduled timer until it is invalidated.
 // Does not implement: run-loop modes; every block runs in every mode, also
 // while a modal dialog runs.
 
@@ -39,6 +42,11 @@ private:
     class QtTimer;
     friend class QtTimer;
     void release(QtTimer* timer);
+    // Runs block on the main queue once now() has reached deadline.
+    void waitUntil(double deadline, std::function<void()> block);
+
+    // A wait this short ends within microseconds of its time.
+    static constexpr double kShortWait = 0.004;
 
     std::chrono::steady_clock::time_point epoch_;
     // Receiver of queued calls; deleting it drops the calls still pending.

@@ -65,4 +65,21 @@ bool HeadlessApplication::typeKeyDown(int keyCode) {
     return true;
 }
 
+RedrawRecorder::RedrawRecorder(std::shared_ptr<View> view) : view_(std::move(view)) {
+    view_->setPeer(this);
+}
+
+RedrawRecorder::~RedrawRecorder() {
+    if (view_->peer() == this)
+        view_->setPeer(nullptr);
+}
+
+void RedrawRecorder::needsDisplay() {
+    rects.push_back(view_->bounds());
+}
+
+void RedrawRecorder::needsDisplayInRect(const Rect& rect) {
+    rects.push_back(rect);
+}
+
 } // namespace kelvaro::headless

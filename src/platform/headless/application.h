@@ -72,4 +72,24 @@ private:
     Window* key_ = nullptr;
 };
 
+// Stands where a desktop peer would for one view and records its redraw
+// requests: each as the rectangle asked for, the whole bounds for a request
+// without one. Lets go of the view when destroyed.
+class RedrawRecorder : public Peer {
+public:
+    explicit RedrawRecorder(std::shared_ptr<View> view);
+    ~RedrawRecorder() override;
+    RedrawRecorder(const RedrawRecorder&) = delete;
+    RedrawRecorder& operator=(const RedrawRecorder&) = delete;
+
+    void modelChanged() override {}
+    void needsDisplay() override;
+    void needsDisplayInRect(const Rect& rect) override;
+
+    std::vector<Rect> rects;
+
+private:
+    std::shared_ptr<View> view_;
+};
+
 } // namespace kelvaro::headless

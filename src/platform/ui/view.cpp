@@ -44,4 +44,10 @@ void View::setNeedsDisplay(bool flag) {
         peer_->needsDisplay();
 }
 
+void View::setNeedsDisplayInRect(const Rect& rect) {
+    ++displayRequests_;
+    if (peer_)
+        peer_->needsDisplayInRect(rect);
+}
+
 } // namespace kelvaro

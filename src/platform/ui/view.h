@@ -20,6 +20,9 @@ public:
     virtual ~Peer() = default;
     virtual void modelChanged() = 0;
     virtual void needsDisplay() {}
+    // A part of the view to draw again, in the view's bounds; a peer that cannot
+    // redraw a part redraws the whole.
+    virtual void needsDisplayInRect(const Rect& /*rect*/) { needsDisplay(); }
     virtual void subviewAdded(const std::shared_ptr<View>& /*child*/) {}
 };
 
@@ -36,6 +39,9 @@ public:
     // Views that draw themselves override draw(); the base draws nothing.
     virtual bool drawsItself() const { return false; }
     virtual void draw(Graphics& /*graphics*/, const Rect& /*dirty*/) {}
+    // True when draw() covers every point of the dirty rectangle with opaque
+    // colour, so nothing behind the view needs drawing first.
+    virtual bool isOpaque() const { return false; }
 
     Rect frame() const { return frame_; }
     void setFrame(Rect frame);
@@ -61,6 +67,9 @@ public:
 
     // Asks for a redraw of the whole view.
     void setNeedsDisplay(bool flag = true);
+    // Asks for a redraw of the part of the view in rect (bounds coordinates).
+    void setNeedsDisplayInRect(const Rect& rect);
+    // Redraw requests so far, whole or in part.
     int displayRequests() const { return displayRequests_; }
 
     Peer* peer() const { return peer_; }

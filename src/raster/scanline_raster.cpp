@@ -1,10 +1,10 @@
-#include "platform/desktop/scanline_raster.h"
+#include "raster/scanline_raster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-namespace kelvaro::desktop::raster {
+namespace kelvaro::raster {
 
 namespace {
 
@@ -28,6 +28,11 @@ void pushOriented(std::vector<Polygon>& out, Polygon p) {
     if (signedArea(p) < 0)
         std::reverse(p.begin(), p.end());
     out.push_back(std::move(p));
+}
+
+// A height from a row's top, 0 to 1, in fixed point.
+inline int heightInRow(double t) {
+    return static_cast<int>(t * kCoverOne + 0.5);
 }
 
 } // namespace
@@ -200,16 +205,15 @@ void CellRow::reserve(int width) {
     }
 }
 
-EdgeSweep::EdgeSweep(PixelRect clip)
-    : clip_(clip), width_(clip.empty() ? 0 : clip.x1 - clip.x0), row_(clip.y0) {}
+EdgeList::EdgeList(PixelRect clip) : clip_(clip), width_(clip.empty() ? 0 : clip.x1 - clip.x0) {}
 
-void EdgeSweep::addPolygon(const Polygon& polygon) {
+void EdgeList::addPolygon(const Polygon& polygon) {
     for (size_t i = 0, n = polygon.size(); i < n; ++i)
         addEdge(polygon[i], polygon[(i + 1) % n]);
 }
 
-void EdgeSweep::addEdge(Vec a, Vec b) {
-    if (clip_.empty() || a.y == b.y || !std::isfinite(a.x + a.y + b.x + b.y))
+void EdgeList::addEdge(Vec a, Vec b) {
+    if (finished_ || clip_.empty() || a.y == b.y || !std::isfinite(a.x + a.y + b.x + b.y))
         return;
     // Rows are independent, so the parts above and below the clip are simply cut away.
     const double top = clip_.y0, bottom = clip_.y1;
@@ -222,7 +226,7 @@ void EdgeSweep::addEdge(Vec a, Vec b) {
     // Left of the clip an edge still covers everything to its right, so that part is
     // moved onto the clip's left side; right of the clip it covers nothing visible.
     const double left = clip_.x0, right = clip_.x1;
-    const double dir = p.y < q.y ? 1.0 : -1.0;
+    const int dir = p.y < q.y ? 1 : -1;
     double cuts[4] = {0, 1, 1, 1};
     int count = 1;
     if (p.x != q.x)
@@ -250,45 +254,63 @@ void EdgeSweep::addEdge(Vec a, Vec b) {
         if (s.y > e.y)
             std::swap(s, e);
         const double slope = (e.x - s.x) / (e.y - s.y);
-        edges_.push_back({s.x, slope, slope != 0 ? dir / std::abs(slope) : 0, s.y, e.y, dir});
+        edges_.push_back({s.x, e.x, slope, slope != 0 ? 1 / std::abs(slope) : 0, s.y, e.y, dir});
     }
 }
 
-void EdgeSweep::start() {
-    started_ = true;
+void EdgeList::finish() {
+    if (finished_)
+        return;
+    finished_ = true;
     std::sort(edges_.begin(), edges_.end(),
               [](const Edge& l, const Edge& r) { return l.y0 < r.y0; });
-    if (!edges_.empty())
-        row_ = std::max(clip_.y0, static_cast<int>(edges_.front().y0));
+}
+
+EdgeSweep::EdgeSweep(const EdgeList& edges, int rowStart)
+    : list_(&edges), width_(edges.width_), row_(std::max(rowStart, edges.clip_.y0)) {
+    // The edges that reach into the first row, as if the sweep had come down to it.
+    const std::vector<Edge>& all = edges.edges_;
+    while (next_ < all.size() && all[next_].y0 < row_ + 1) {
+        if (all[next_].y1 > row_)
+            active_.push_back(&all[next_]);
+        ++next_;
+    }
 }
 
 // The cells that the part of an edge inside one row touches. For each cell, cover is
 // the signed height of the part inside it, and area the signed share of the pixel to
 // the right of that part: a pixel's coverage is the cover of every cell to its left
-// plus its own area. Every x here is 0 or more, so truncation is floor. Cells at the
-// clip's right side or beyond cover nothing visible and are left out.
-void EdgeSweep::edgeCellsInRow(CellRow& scratch, Edge& e, int row) const {
+// plus its own area. Heights are quantised where the edge crosses a cell's side, so
+// the covers of one edge's cells add up to its height in the row exactly, and the
+// heights where two edges meet are the same for both. Every x here is 0 or more, so
+// truncation is floor. Cells at the clip's right side or beyond cover nothing
+// visible and are left out.
+void EdgeSweep::edgeCellsInRow(CellRow& scratch, const Edge& e, int row) const {
     const double rowTop = row, rowBottom = row + 1.0;
     const double ya = e.y0 > rowTop ? e.y0 : rowTop;
     const double yb = e.y1 < rowBottom ? e.y1 : rowBottom;
-    const double xa = e.x;
-    const double xb = e.x + (yb - ya) * e.slope;
-    e.x = xb;
-    const double dy = (yb - ya) * e.dir;
-    auto add = [&](int x, double cover, double area) {
+    const double xa = ya == e.y0 ? e.x0 : e.x0 + (ya - e.y0) * e.slope;
+    const double xb = yb == e.y1 ? e.x1 : e.x0 + (yb - e.y0) * e.slope;
+    const int qa = heightInRow(ya - rowTop), qb = heightInRow(yb - rowTop);
+    const int dy = (qb - qa) * e.dir;
+    auto add = [&](int x, int cover, double right) {
         if (x < width_)
-            scratch.add(x, cover, area);
+            scratch.add(x, cover, static_cast<int>(cover * right));
     };
     const int ia = static_cast<int>(xa);
     if (ia == static_cast<int>(xb)) {
-        add(ia, dy, dy * (1 - ((xa + xb) * 0.5 - ia)));
+        add(ia, dy, 1 - ((xa + xb) * 0.5 - ia));
         scratch.minX_ = std::min(scratch.minX_, ia);
         scratch.maxX_ = std::max(scratch.maxX_, ia);
         return;
     }
     // Walk the cells from left to right; each takes the height of its share of the edge.
-    const double lo = xa < xb ? xa : xb, hi = xa < xb ? xb : xa;
-    const double dyPerX = yb - ya == 1.0 ? e.dyPerX : dy / (hi - lo);
+    const bool rising = xa < xb; // y grows with x
+    const double lo = rising ? xa : xb, hi = rising ? xb : xa;
+    const double yLo = (rising ? ya : yb) - rowTop;
+    const double yPerX = rising ? e.yPerX : -e.yPerX;
+    const int qEnd = rising ? qb : qa;
+    const int sign = rising ? e.dir : -e.dir;
     const int first = static_cast<int>(lo);
     int last = static_cast<int>(hi);
     if (last == hi)
@@ -296,20 +318,27 @@ void EdgeSweep::edgeCellsInRow(CellRow& scratch, Edge& e, int row) const {
     scratch.minX_ = std::min(scratch.minX_, first);
     scratch.maxX_ = std::max(scratch.maxX_, last);
     if (first == last) {
-        add(first, dy, dy * (1 - ((lo + hi) * 0.5 - first)));
+        add(first, dy, 1 - ((lo + hi) * 0.5 - first));
         return;
     }
-    double part = (first + 1 - lo) * dyPerX;
-    add(first, part, part * 0.5 * (first + 1 - lo));
+    int q = rising ? qa : qb;
+    int next = heightInRow(yLo + (first + 1 - lo) * yPerX);
+    add(first, sign * (next - q), (first + 1 - lo) * 0.5);
+    q = next;
     const int fullEnd = std::min(last, width_);
-    for (int c = first + 1; c < fullEnd; ++c)
-        scratch.add(c, dyPerX, dyPerX * 0.5);
-    part = (hi - last) * dyPerX;
-    add(last, part, part * (1 - (hi - last) * 0.5));
+    for (int c = first + 1; c < fullEnd; ++c) {
+        next = heightInRow(yLo + (c + 1 - lo) * yPerX);
+        const int cover = sign * (next - q);
+        scratch.add(c, cover, cover / 2);
+        q = next;
+    }
+    if (fullEnd < last)
+        return; // the rest lies right of the clip
+    add(last, sign * (qEnd - q), 1 - (hi - last) * 0.5);
 }
 
-RectUnionSweep::RectUnionSweep(const std::vector<Box>& boxes, PixelRect clip)
-    : clip_(clip), width_(clip.empty() ? 0 : clip.x1 - clip.x0), row_(clip.y0) {
+BoxList::BoxList(const std::vector<Box>& boxes, PixelRect clip)
+    : clip_(clip), width_(clip.empty() ? 0 : clip.x1 - clip.x0) {
     if (clip.empty())
         return;
     for (const Box& b : boxes) {
@@ -319,16 +348,25 @@ RectUnionSweep::RectUnionSweep(const std::vector<Box>& boxes, PixelRect clip)
             boxes_.push_back(c);
     }
     std::sort(boxes_.begin(), boxes_.end(), [](const Box& l, const Box& r) { return l.y0 < r.y0; });
-    if (!boxes_.empty())
-        row_ = static_cast<int>(std::floor(boxes_.front().y0));
-    coverage_.assign(static_cast<size_t>(width_) + 1, 0.0f);
+}
+
+RectUnionSweep::RectUnionSweep(const BoxList& boxes, int rowStart)
+    : list_(&boxes), row_(std::max(rowStart, boxes.clip_.y0)) {
+    const std::vector<Box>& all = boxes.boxes_;
+    while (next_ < all.size() && all[next_].y0 < row_) {
+        if (all[next_].y1 > row_)
+            active_.push_back(&all[next_]);
+        ++next_;
+    }
+    coverage_.assign(static_cast<size_t>(boxes.width_) + 1, 0);
 }
 
 // Adds up, in coverage_, the share of each pixel of the row inside the union.
 void RectUnionSweep::accumulateRow(int row) {
     std::erase_if(active_, [row](const Box* b) { return b->y1 <= row; });
-    while (next_ < boxes_.size() && boxes_[next_].y0 < row + 1)
-        active_.push_back(&boxes_[next_++]);
+    const std::vector<Box>& boxes = list_->boxes_;
+    while (next_ < boxes.size() && boxes[next_].y0 < row + 1)
+        active_.push_back(&boxes[next_++]);
     // The row splits into slabs at the rectangles' tops and bottoms inside it; in
     // each slab the same rectangles cover it from top to bottom.
     cuts_.assign({double(row), row + 1.0});
@@ -339,8 +377,10 @@ void RectUnionSweep::accumulateRow(int row) {
             cuts_.push_back(b->y1);
     }
     std::sort(cuts_.begin(), cuts_.end());
-    minX_ = width_;
+    const double left = list_->clip_.x0;
+    minX_ = list_->width_;
     maxX_ = -1;
+    auto share = [](double v) { return static_cast<std::int32_t>(v * kCoverOne + 0.5); };
     for (size_t k = 0; k + 1 < cuts_.size(); ++k) {
         const double s0 = cuts_[k], s1 = cuts_[k + 1];
         if (!(s1 > s0))
@@ -348,9 +388,10 @@ void RectUnionSweep::accumulateRow(int row) {
         spans_.clear();
         for (const Box* b : active_)
             if (b->y0 <= s0 && b->y1 >= s1)
-                spans_.push_back({b->x0 - clip_.x0, b->x1 - clip_.x0});
+                spans_.push_back({b->x0 - left, b->x1 - left});
         std::sort(spans_.begin(), spans_.end());
-        const float h = static_cast<float>(s1 - s0);
+        const double h = s1 - s0;
+        const std::int32_t whole = share(h);
         // Merge overlapping spans, then add each merged span's share of every pixel.
         for (size_t i = 0; i < spans_.size();) {
             const double a = spans_[i].first;
@@ -364,15 +405,15 @@ void RectUnionSweep::accumulateRow(int row) {
             minX_ = std::min(minX_, first);
             maxX_ = std::max(maxX_, last);
             if (first == last) {
-                coverage_[static_cast<size_t>(first)] += h * static_cast<float>(e - a);
+                coverage_[static_cast<size_t>(first)] += share(h * (e - a));
                 continue;
             }
-            coverage_[static_cast<size_t>(first)] += h * static_cast<float>(first + 1 - a);
+            coverage_[static_cast<size_t>(first)] += share(h * (first + 1 - a));
             for (int x = first + 1; x < last; ++x)
-                coverage_[static_cast<size_t>(x)] += h;
-            coverage_[static_cast<size_t>(last)] += h * static_cast<float>(e - last);
+                coverage_[static_cast<size_t>(x)] += whole;
+            coverage_[static_cast<size_t>(last)] += share(h * (e - last));
         }
     }
 }
 
-} // namespace kelvaro::desktop::raster
+} // namespace kelvaro::raster

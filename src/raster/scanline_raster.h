@@ -1,24 +1,25 @@
 #pragma once
 
-// Desktop backend: the software rasteriser behind QtGraphics.
-// Implements: exact-area antialiased coverage of polygons under the non-zero rule
-// (one sweep for a whole path, so overlapping parts are covered once), the exact
-// union of axis-aligned rectangles, butt-cap and mitre-join stroke outlines, and
-// source-over painting into 32-bit premultiplied 0xAARRGGBB pixels (QImage
-// Format_RGB32 and Format_ARGB32_Premultiplied). Sweeps run row by row and can
-// stop after any row and go on later, so that a caller can paint a band of rows
-// with every shape before moving to the next band.
-// Does not implement: curves other than the flattened ovals it is given, other
-// fill rules, other caps and joins, other compositing operations or pixel formats.
-// Coordinates here are device pixels, origin top-left, y down; QtGraphics maps
-// the seam's bottom-left points onto them.
+// The scanline rasteriser: exact-area antialiased coverage of polygons under the
+// non-zero rule (one sweep for a whole path, so overlapping parts are covered
+// once), the exact union of axis-aligned rectangles, butt-cap and mitre-join stroke
+// outlines, and source-over painting into 32-bit premultiplied 0xAARRGGBB pixels.
+// Curves other than the flattened ovals it is given, other fill rules, caps, joins,
+// compositing operations and pixel formats are not drawn here.
+// Coordinates are device pixels, origin top-left, y down.
 //
 // The coverage of a pixel is computed from the area of the pixel that the polygons
 // cover (the scheme of FreeType's and AGG's scanline rasterisers): each edge
 // leaves, in every pixel cell it crosses, its signed height (cover) and the signed
 // share of the cell to its right (area); a sweep along the row adds the covers up,
 // so only the cells that edges cross cost anything, and the runs between them are
-// filled whole.
+// filled whole. Cover and area are fixed point, kCoverOne to a whole pixel, so the
+// sums along a row are exact and do not depend on the order the edges come in.
+//
+// The prepared shapes (EdgeList, BoxList) are read-only once finished; a sweep is
+// a cursor over one of them that can start at any row, so that separate threads
+// can paint separate bands of rows of the same shapes, each with its own sweep,
+// and every row comes out the same whichever band it falls in.
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace kelvaro::desktop::raster {
+namespace kelvaro::raster {
 
 struct Vec {
     double x = 0;
@@ -45,6 +46,7 @@ struct PixelRect {
     int x1 = 0;
     int y1 = 0;
     bool empty() const { return x1 <= x0 || y1 <= y0; }
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
 // A rectangle in device pixels, [x0, x1) x [y0, y1).
@@ -64,7 +66,24 @@ inline std::uint32_t scalePixel(std::uint32_t x, unsigned a) {
     return (rb & 0x00ff00ffu) | ((ag & 0x00ff00ffu) << 8);
 }
 
+// Sets n pixels to one colour. Long runs use the processor's string store, which
+// writes whole cache lines without reading them first: a full-frame fill then
+// costs one pass over memory instead of a read and a write.
 inline void fillPixels(std::uint32_t* p, int n, std::uint32_t color) {
+#if defined(__x86_64__)
+    if (n >= 64) {
+        if (reinterpret_cast<std::uintptr_t>(p) & 7) {
+            *p++ = color;
+            --n;
+        }
+        std::size_t pairs = static_cast<std::size_t>(n) >> 1;
+        const std::uint64_t two = (std::uint64_t{color} << 32) | color;
+        asm volatile("rep stosq" : "+D"(p), "+c"(pairs) : "a"(two) : "memory");
+        if (n & 1)
+            *p = color;
+        return;
+    }
+#endif
     int i = 0;
 #if defined(__SSE2__)
     const __m128i v = _mm_set1_epi32(static_cast<int>(color));
@@ -126,17 +145,20 @@ using Polygon = std::vector<Vec>;
 void strokeOutline(const std::vector<Polygon>& subpaths, const std::vector<bool>& closed,
                    double width, std::vector<Polygon>& out);
 
-namespace detail {
-inline unsigned coverageOf(float value) {
-    const float a = value < 0 ? -value : value;
-    if (a >= 1.0f)
+// A whole pixel's cover or area in fixed point.
+constexpr int kCoverShift = 16;
+constexpr int kCoverOne = 1 << kCoverShift;
+
+// The 8-bit coverage, 0 to 255, of a fixed-point area (whatever its winding sign).
+inline unsigned coverageOf(int value) {
+    const unsigned a = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    if (a >= static_cast<unsigned>(kCoverOne))
         return 255;
-    return static_cast<unsigned>(a * 255.0f + 0.5f);
+    return (a * 255u + kCoverOne / 2) >> kCoverShift;
 }
-} // namespace detail
 
 // One row of cells, the scratch space of the sweeps. It is left clear after every
-// row, so sweeps of different shapes can share it.
+// row, so sweeps of different shapes can share it; each thread needs its own.
 class CellRow {
 public:
     void reserve(int width);
@@ -144,14 +166,14 @@ public:
 private:
     friend class EdgeSweep;
     struct Cell {
-        float cover = 0;
-        float area = 0;
+        std::int32_t cover = 0;
+        std::int32_t area = 0;
     };
     // The caller keeps minX_ and maxX_ around the cells it adds.
-    void add(int x, double cover, double area) {
+    void add(int x, int cover, int area) {
         Cell& c = cells_[static_cast<size_t>(x)];
-        c.cover += static_cast<float>(cover);
-        c.area += static_cast<float>(area);
+        c.cover += cover;
+        c.area += area;
         bits_[static_cast<size_t>(x >> 6)] |= std::uint64_t{1} << (x & 63);
     }
 
@@ -161,67 +183,95 @@ private:
     int maxX_ = -1;
 };
 
-// The sweep of the edges of polygons over a clip rectangle, under the non-zero
-// rule. A pixel's coverage is the covered share of its area, exact where at most
-// one edge crosses it or the edges crossing it bound disjoint areas (where two
-// partly covered shapes overlap in a pixel, their coverages are added, up to 1).
-class EdgeSweep {
+// The edges of polygons inside a clip rectangle, prepared for sweeping under the
+// non-zero rule. A pixel's coverage is the covered share of its area, exact where
+// at most one edge crosses it or the edges crossing it bound disjoint areas (where
+// two partly covered shapes overlap in a pixel, their coverages are added, up to 1).
+class EdgeList {
 public:
-    explicit EdgeSweep(PixelRect clip);
+    explicit EdgeList(PixelRect clip);
     void addPolygon(const Polygon& polygon);
     void addEdge(Vec a, Vec b);
-    bool done() const { return row_ >= clip_.y1 || (next_ >= edges_.size() && active_.empty()); }
+    // Sorts the edges; no edge may be added afterwards, and sweeps may start.
+    void finish();
+    const PixelRect& clip() const { return clip_; }
+
+private:
+    friend class EdgeSweep;
+    // x is relative to the clip's left side.
+    struct Edge {
+        double x0, x1; // at y0 and at y1
+        double slope;  // dx / dy
+        double yPerX;  // |dy / dx|, 0 for an upright edge
+        double y0, y1; // y0 < y1
+        int dir;       // +1 when the original edge ran downwards
+    };
+
+    PixelRect clip_;
+    int width_ = 0;
+    bool finished_ = false;
+    std::vector<Edge> edges_;
+};
+
+// A sweep over an EdgeList from a given row down. Each row is computed from the
+// edges alone, so it comes out the same wherever the sweep started.
+class EdgeSweep {
+public:
+    EdgeSweep(const EdgeList& edges, int rowStart);
 
     // Sweeps the rows from where the last call stopped up to rowEnd (exclusive),
     // left to right: calls pixel(y, x, coverage 1 to 255) for each pixel that edges
     // cross and span(y, x, length, coverage) for each run of pixels between them.
-    // The first call sorts the edges; no edge may be added afterwards.
     template <class PixelFn, class SpanFn>
     void run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span);
 
 private:
-    // x is relative to the clip's left side and, while the edge is active, is the
-    // edge's x where it enters the current row.
-    struct Edge {
-        double x;
-        double slope;  // dx / dy
-        double dyPerX; // signed height per unit of x, dir / |slope|, for a whole row
-        double y0, y1; // y0 < y1
-        double dir;    // +1 when the original edge ran downwards
-    };
+    using Edge = EdgeList::Edge;
+    bool done() const {
+        return row_ >= list_->clip_.y1 || (next_ >= list_->edges_.size() && active_.empty());
+    }
+    void edgeCellsInRow(CellRow& scratch, const Edge& e, int row) const;
 
-    void start();
-    void edgeCellsInRow(CellRow& scratch, Edge& e, int row) const;
-
-    PixelRect clip_;
-    int width_ = 0;
-    bool started_ = false;
-    int row_ = 0;
+    const EdgeList* list_;
+    int width_;
+    int row_;
     size_t next_ = 0;
-    std::vector<Edge> edges_;
-    std::vector<Edge> active_;
+    std::vector<const Edge*> active_;
 };
 
-// The exact coverage of the union of axis-aligned rectangles inside a clip: where
-// two rectangles share a partly covered pixel, the pixel is covered by the area of
-// their union, not by the sum of their areas.
+// Axis-aligned rectangles inside a clip, prepared for sweeping their union.
+class BoxList {
+public:
+    BoxList(const std::vector<Box>& boxes, PixelRect clip);
+    const PixelRect& clip() const { return clip_; }
+
+private:
+    friend class RectUnionSweep;
+    PixelRect clip_;
+    int width_ = 0;
+    std::vector<Box> boxes_; // clipped, sorted by top
+};
+
+// The exact coverage of the union of a BoxList's rectangles, from a given row
+// down: where two rectangles share a partly covered pixel, the pixel is covered by
+// the area of their union, not by the sum of their areas.
 class RectUnionSweep {
 public:
-    RectUnionSweep(const std::vector<Box>& boxes, PixelRect clip);
-    bool done() const { return row_ >= clip_.y1 || (next_ >= boxes_.size() && active_.empty()); }
+    RectUnionSweep(const BoxList& boxes, int rowStart);
     // Sweeps up to rowEnd, calling span(y, x, length, coverage 1 to 255).
     template <class SpanFn> void run(int rowEnd, SpanFn&& span);
 
 private:
+    bool done() const {
+        return row_ >= list_->clip_.y1 || (next_ >= list_->boxes_.size() && active_.empty());
+    }
     void accumulateRow(int row);
 
-    PixelRect clip_;
-    int width_ = 0;
-    int row_ = 0;
+    const BoxList* list_;
+    int row_;
     size_t next_ = 0;
-    std::vector<Box> boxes_;
     std::vector<const Box*> active_;
-    std::vector<float> coverage_;
+    std::vector<std::int32_t> coverage_; // fixed point, kCoverOne to a pixel
     std::vector<double> cuts_;
     std::vector<std::pair<double, double>> spans_;
     int minX_ = 0;
@@ -230,43 +280,43 @@ private:
 
 template <class PixelFn, class SpanFn>
 void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span) {
-    if (!started_)
-        start();
-    rowEnd = std::min(rowEnd, clip_.y1);
+    const std::vector<Edge>& edges = list_->edges_;
+    const int x0 = list_->clip_.x0;
+    rowEnd = std::min(rowEnd, list_->clip_.y1);
     while (row_ < rowEnd && !done()) {
         const int row = row_;
-        if (active_.empty() && edges_[next_].y0 >= row + 1) {
+        if (active_.empty() && edges[next_].y0 >= row + 1) {
             // Nothing until the next edge starts.
-            row_ = std::min(rowEnd, static_cast<int>(edges_[next_].y0));
+            row_ = std::min(rowEnd, static_cast<int>(edges[next_].y0));
             continue;
         }
-        while (next_ < edges_.size() && edges_[next_].y0 < row + 1)
-            active_.push_back(edges_[next_++]);
+        while (next_ < edges.size() && edges[next_].y0 < row + 1)
+            active_.push_back(&edges[next_++]);
         scratch.minX_ = width_;
         scratch.maxX_ = -1;
         size_t keep = 0;
         for (size_t i = 0, n = active_.size(); i < n; ++i) {
-            Edge& e = active_[i];
-            // Most rows lie wholly inside an edge's height, and most edges are steep.
+            const Edge& e = *active_[i];
+            // Most rows lie wholly inside an edge's height, and most edges are steep:
+            // the edge crosses the row inside one cell, its full height.
+            bool done = false;
             if (e.y0 <= row && e.y1 >= row + 1) {
-                const double xa = e.x, xb = xa + e.slope;
+                const double xa = e.x0 + (row - e.y0) * e.slope;
+                const double xb = e.y1 == row + 1 ? e.x1 : xa + e.slope;
                 const int ia = static_cast<int>(xa);
                 if (ia == static_cast<int>(xb) && ia < width_) {
-                    e.x = xb;
-                    scratch.add(ia, e.dir, e.dir * (1 - ((xa + xb) * 0.5 - ia)));
+                    const int cover = e.dir * kCoverOne;
+                    const double right = 1 - ((xa + xb) * 0.5 - ia);
+                    scratch.add(ia, cover, static_cast<int>(cover * right));
                     scratch.minX_ = std::min(scratch.minX_, ia);
                     scratch.maxX_ = std::max(scratch.maxX_, ia);
-                } else {
-                    edgeCellsInRow(scratch, e, row);
+                    done = true;
                 }
-            } else {
+            }
+            if (!done)
                 edgeCellsInRow(scratch, e, row);
-            }
-            if (e.y1 > row + 1) {
-                if (keep != i)
-                    active_[keep] = e;
-                ++keep;
-            }
+            if (e.y1 > row + 1)
+                active_[keep++] = &e;
         }
         active_.resize(keep);
         row_ = row + 1;
@@ -289,46 +339,48 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
             w &= w - 1;
             return x;
         };
-        float acc = 0;
+        int acc = 0;
         for (int x = nextCell(); x >= 0;) {
             const int next = nextCell();
             CellRow::Cell& cell = scratch.cells_[static_cast<size_t>(x)];
-            const float value = acc + cell.area;
+            const int value = acc + cell.area;
             acc += cell.cover;
             cell = CellRow::Cell{};
-            if (unsigned c = detail::coverageOf(value))
-                pixel(row, clip_.x0 + x, c);
+            if (unsigned c = coverageOf(value))
+                pixel(row, x0 + x, c);
             const int runEnd = next >= 0 ? next : width_;
             if (runEnd > x + 1)
-                if (unsigned c = detail::coverageOf(acc))
-                    span(row, clip_.x0 + x + 1, runEnd - x - 1, c);
+                if (unsigned c = coverageOf(acc))
+                    span(row, x0 + x + 1, runEnd - x - 1, c);
             x = next;
         }
     }
 }
 
 template <class SpanFn> void RectUnionSweep::run(int rowEnd, SpanFn&& span) {
-    rowEnd = std::min(rowEnd, clip_.y1);
+    const std::vector<Box>& boxes = list_->boxes_;
+    const int x0 = list_->clip_.x0;
+    rowEnd = std::min(rowEnd, list_->clip_.y1);
     while (row_ < rowEnd && !done()) {
         const int row = row_;
-        if (active_.empty() && boxes_[next_].y0 >= row + 1) {
-            row_ = std::min(rowEnd, static_cast<int>(boxes_[next_].y0));
+        if (active_.empty() && boxes[next_].y0 >= row + 1) {
+            row_ = std::min(rowEnd, static_cast<int>(boxes[next_].y0));
             continue;
         }
         accumulateRow(row);
         // Runs of equal coverage.
         for (int x = minX_; x <= maxX_;) {
-            const unsigned c = detail::coverageOf(coverage_[static_cast<size_t>(x)]);
+            const unsigned c = coverageOf(coverage_[static_cast<size_t>(x)]);
             int end = x + 1;
-            while (end <= maxX_ && detail::coverageOf(coverage_[static_cast<size_t>(end)]) == c)
+            while (end <= maxX_ && coverageOf(coverage_[static_cast<size_t>(end)]) == c)
                 ++end;
             if (c)
-                span(row, clip_.x0 + x, end - x, c);
-            std::fill(coverage_.begin() + x, coverage_.begin() + end, 0.0f);
+                span(row, x0 + x, end - x, c);
+            std::fill(coverage_.begin() + x, coverage_.begin() + end, 0);
             x = end;
         }
         row_ = row + 1;
     }
 }
 
-} // namespace kelvaro::desktop::raster
+} // namespace kelvaro::raster

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Kelvaro idle with its main window open (the idle check ticking ten times a
+# second, nothing moving): CPU of Kelvaro and of the X server, in % of one core,
+# and Kelvaro's wake-ups a second (context switches of all its threads). With a
+# second binary, the two run in turns on the same display and both are reported.
+# Prints every run and the medians.
+# The measure starts once the 20-second warm-up of the colour correction has
+# counted down (its label changes every second).
+# Usage: bench/idle.sh [kelvaro binary] [baseline binary]
+#   env: RUNS (default 5), SECONDS_EACH (30), SETTLE (seconds after the window shows, 23)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kelvaro=$(realpath "${1:-build/src/kelvaro}")
+baseline=${2:+$(realpath "$2")}
+runs=${RUNS:-5}
+seconds=${SECONDS_EACH:-30}
+settle=${SETTLE:-23}
+
+if [ -z "${KELVARO_BENCH_DISPLAY:-}" ]; then
+  exec env KELVARO_BENCH_DISPLAY=1 xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
+    "$0" "$kelvaro" ${baseline:+"$baseline"}
+fi
+
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+xserver=$(pgrep -n Xvfb)
+
+# CPU time in nanoseconds, all threads: finer than the clock ticks of /proc/PID/stat.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n }'; }
+switches() {
+  cat /proc/"$1"/task/*/status 2>/dev/null |
+    awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n }'
+}
+
+measure() { # label binary
+  rm -rf "$work/config"
+  XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime "$2" 2>/dev/null &
+  pid=$!
+  until xdotool search --onlyvisible --name '^Kelvaro$' >/dev/null 2>&1; do sleep 0.05; done
+  sleep "$settle"
+  local c0 x0 s0 c1 x1 s1
+  c0=$(cpu_ns "$pid") x0=$(cpu_ns "$xserver") s0=$(switches "$pid")
+  sleep "$seconds"
+  c1=$(cpu_ns "$pid") x1=$(cpu_ns "$xserver") s1=$(switches "$pid")
+  kill "$pid" && wait "$pid" 2>/dev/null || true
+  pid=
+  awk -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v s=$((s1 - s0)) -v t="$seconds" \
+    -v label="$1" 'BEGIN { printf "%s %.3f %.3f %.1f\n", label, c / 1e7 / t, x / 1e7 / t, s / t }'
+}
+
+mkdir -m 700 -p "$work/runtime"
+: >"$work/results"
+for i in $(seq "$runs"); do
+  measure after "$kelvaro" | tee -a "$work/results"
+  [ -n "$baseline" ] && measure before "$baseline" | tee -a "$work/results"
+done
+echo "load: $(uptime)"
+for label in before after; do
+  grep -q "^$label " "$work/results" || continue
+  printf '%s: median Kelvaro CPU %s %%, X server CPU %s %%, %s wake-ups/s (%s runs of %s s)\n' \
+    "$label" "$(awk -v l=$label '$1 == l { print $2 }' "$work/results" | median)" \
+    "$(awk -v l=$label '$1 == l { print $3 }' "$work/results" | median)" \
+    "$(awk -v l=$label '$1 == l { print $4 }' "$work/results" | median)" "$runs" "$seconds"
+done

@@ -1,0 +1,644 @@
+#include "raster/pixel_graphics.h"
+
+#include "raster/band_pool.h"
+#include "raster/gradient.h"
+#include "raster/path_walker.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+#include <numbers>
+#include <variant>
+
+namespace kelvaro::raster {
+
+namespace {
+
+// How finely ovals are flattened: the polygon stays within this many device pixels
+// of the true curve.
+constexpr double kFlatness = 0.01;
+
+// How many rows ahead of the sweep the pixels under the edges are fetched.
+constexpr int kPrefetchRows = 2;
+
+// Below this many pixels a frame is painted on the calling thread alone: waking the
+// pool would cost more than sharing the work saves.
+constexpr long long kParallelPixels = 1 << 17;
+
+// The fewest rows a thread takes at a time, and how many shares each thread gets
+// on average, so that a thread done early with light rows takes over more.
+constexpr int kMinShareRows = 32;
+constexpr int kSharesPerThread = 4;
+
+int ovalSegments(double radius) {
+    if (!(radius > kFlatness))
+        return 8;
+    // The sag of a chord over the step is 2 x kFlatness; straddling halves it.
+    const double step = 2 * std::acos(1 - 2 * kFlatness / radius);
+    const int n = static_cast<int>(std::ceil(2 * std::numbers::pi / step));
+    return std::clamp((n + 3) / 4 * 4, 8, 1 << 14);
+}
+
+// The points of the unit circle at n equal steps from angle 0. The rings of a
+// pattern ask for the same few step counts frame after frame, so the last few
+// tables are kept (per thread, as drawing may happen on more than one).
+const std::vector<Vec>& unitCircle(int n) {
+    struct Table {
+        int n;
+        std::vector<Vec> points;
+    };
+    thread_local std::vector<Table> tables;
+    for (const Table& t : tables)
+        if (t.n == n)
+            return t.points;
+    if (tables.size() >= 16)
+        tables.erase(tables.begin());
+    Table t{n, {}};
+    t.points.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * std::numbers::pi * i / n;
+        t.points.push_back({std::cos(a), std::sin(a)});
+    }
+    tables.push_back(std::move(t));
+    return tables.back().points;
+}
+
+// The geometry of a path as closed or open polylines in device pixels.
+template <class Map> struct Flattener {
+    Map map;
+    double deviceScale;
+    std::vector<Polygon>& subpaths;
+    std::vector<bool>& closed;
+    Polygon current{};
+
+    void begin(Point p) {
+        current.clear();
+        current.push_back(map(p));
+    }
+    void line(Point p) { current.push_back(map(p)); }
+    void end(bool isClosed) {
+        subpaths.push_back(std::move(current));
+        closed.push_back(isClosed);
+        current.clear();
+    }
+    void rect(const Rect& r) {
+        subpaths.push_back({map({r.x, r.y}), map({r.x + r.width, r.y}),
+                            map({r.x + r.width, r.y + r.height}), map({r.x, r.y + r.height})});
+        closed.push_back(true);
+    }
+    void oval(const Rect& r) {
+        const double rx = r.width / 2, ry = r.height / 2;
+        const int n = ovalSegments(std::max(std::abs(rx), std::abs(ry)) * deviceScale);
+        // Corners a little outside the curve and chords a little inside it, so that
+        // the polygon straddles the curve instead of lying wholly within it.
+        const double out = 2 / (1 + std::cos(std::numbers::pi / n));
+        const std::vector<Vec>& circle = unitCircle(n);
+        Polygon points;
+        points.reserve(static_cast<size_t>(n));
+        for (const Vec& u : circle)
+            points.push_back(map({r.midX() + out * rx * u.x, r.midY() + out * ry * u.y}));
+        subpaths.push_back(std::move(points));
+        closed.push_back(true);
+    }
+};
+
+unsigned coverage8(double coverage) {
+    if (coverage >= 1.0)
+        return 255;
+    if (!(coverage > 0))
+        return 0;
+    return static_cast<unsigned>(std::lround(coverage * 255.0));
+}
+
+// The floor of v modulo n, in 0 to n - 1.
+int wrap(double v, int n) {
+    const long long i = static_cast<long long>(std::floor(v));
+    return static_cast<int>(((i % n) + n) % n);
+}
+
+bool isWholePixel(double v) {
+    return v == std::floor(v);
+}
+
+bool isAxisAlignedRect(const Polygon& p) {
+    if (p.size() != 4)
+        return false;
+    const bool horizontalFirst =
+        p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+    const bool verticalFirst =
+        p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+    return horizontalFirst || verticalFirst;
+}
+
+// Twice the signed area: its sign is the way the polygon winds.
+double turning(const Polygon& p) {
+    double sum = 0;
+    for (size_t i = 0, n = p.size(); i < n; ++i)
+        sum += p[i].x * p[(i + 1) % n].y - p[i].y * p[(i + 1) % n].x;
+    return sum;
+}
+
+std::uint32_t premultipliedColor(const Color& c) {
+    return premultiplied(c.red, c.green, c.blue, c.alpha);
+}
+
+} // namespace
+
+Color gradientColor(const std::vector<Color>& stops, double t) {
+    if (stops.size() == 1)
+        return stops.front();
+    const double pos = std::clamp(t, 0.0, 1.0) * static_cast<double>(stops.size() - 1);
+    const size_t i = std::min(static_cast<size_t>(pos), stops.size() - 2);
+    const double f = pos - static_cast<double>(i);
+    const Color& a = stops[i];
+    const Color& b = stops[i + 1];
+    auto mix = [f](double x, double y) { return x + (y - x) * f; };
+    return Color::rgb(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue),
+                      mix(a.alpha, b.alpha));
+}
+
+Vec gradientDirection(double angleDegrees) {
+    const double a = std::fmod(std::fmod(angleDegrees, 360.0) + 360.0, 360.0);
+    if (a == 0)
+        return {1, 0};
+    if (a == 90)
+        return {0, 1};
+    if (a == 180)
+        return {-1, 0};
+    if (a == 270)
+        return {0, -1};
+    const double r = a * std::numbers::pi / 180;
+    return {std::cos(r), std::sin(r)};
+}
+
+void gradientSpan(const Rect& rect, Vec d, double& startProjection, double& length) {
+    double lo = INFINITY, hi = -INFINITY;
+    for (double x : {rect.minX(), rect.maxX()})
+        for (double y : {rect.minY(), rect.maxY()}) {
+            const double p = x * d.x + y * d.y;
+            lo = std::min(lo, p);
+            hi = std::max(hi, p);
+        }
+    startProjection = lo;
+    length = hi - lo;
+}
+
+Image makeImage(int width, int height, std::uint32_t fill) {
+    Image image;
+    if (width <= 0 || height <= 0)
+        return image;
+    try {
+        image.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+    } catch (const std::bad_alloc&) {
+        return image;
+    } catch (const std::length_error&) {
+        return image;
+    }
+    image.width = width;
+    image.height = height;
+    return image;
+}
+
+// The target, the mapping of the seam's points onto it, the clip, and the drawing
+// calls prepared but not yet painted. Each call is prepared once (its geometry in
+// device pixels, its edges sorted, its colours worked out) and is read-only from
+// then on, so that any thread can paint any band of rows from it: a batch of calls
+// is painted a band at a time, every call in order within each band, so that the
+// band stays in the cache while all of them paint it, and the bands are shared out
+// over the cores. Rows are independent in every operation here, so the pixels come
+// out exactly as if each call painted the whole image in turn.
+struct PixelGraphics::Frame {
+    Surface surface;
+    double height = 0; // of the drawing, in points
+    double scale = 1;
+    double dx = 0;
+    double dy = 0;
+    std::vector<PixelRect> clips;
+    Threads threads = Threads::AllCores;
+    bool batching = false;
+
+    struct FillOp {
+        Box rect;
+        std::uint32_t color;
+    };
+    struct PathOp {
+        std::vector<EdgeList> edges; // one for each clip rectangle
+        std::uint32_t color;
+    };
+    struct UnionOp {
+        std::vector<BoxList> boxes; // one for each clip rectangle
+        std::uint32_t color;
+    };
+    // Whole-pixel rectangles that wind the same way in an opaque colour cover whole
+    // pixels only, so painting each one gives exactly their union, and faster.
+    struct WholeRectsOp {
+        std::vector<Box> rects;
+        std::uint32_t color;
+    };
+    struct GradientOp {
+        Box rect;
+        // t at a device pixel's centre: a * (x + 0.5) + b * (y + 0.5) + c.
+        double a, b, c;
+        std::vector<Color> stops;
+        int first = 0;                           // the first column of columnColors
+        std::vector<std::uint32_t> columnColors; // when each column has one colour
+        bool opaque = true;
+        std::uint32_t colorAt(double t) const { return premultipliedColor(gradientColor(stops, t)); }
+    };
+    struct TileOp {
+        Box rect;
+        int first = 0;
+        // Each tile row that the rectangle shows, across the device columns.
+        std::vector<std::vector<std::uint32_t>> rows;
+        std::vector<char> rowOpaque;
+        int tileHeight = 1;
+    };
+    using Op = std::variant<FillOp, PathOp, UnionOp, WholeRectsOp, GradientOp, TileOp>;
+    std::vector<Op> ops;
+
+    // One thread's share of the rows: its sweeps of the ops that have them, made
+    // when the share first reaches the op.
+    struct Share {
+        CellRow& scratch;
+        std::vector<std::vector<EdgeSweep>> edgeSweeps;
+        std::vector<std::vector<RectUnionSweep>> unionSweeps;
+    };
+
+    Vec map(Point p) const { return {p.x * scale + dx, (height - p.y) * scale + dy}; }
+
+    Box deviceRect(const Rect& r) const {
+        const Vec a = map({r.x, r.y}), b = map({r.x + r.width, r.y + r.height});
+        return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    }
+
+    std::uint32_t* row(int y) const { return surface.row(y); }
+
+    void add(Op op) {
+        if (clips.empty())
+            return;
+        ops.push_back(std::move(op));
+        if (!batching)
+            flush();
+    }
+
+    // Calls span(y, x, length, coverage) for the pixels of rows [rowStart, rowEnd)
+    // that the device rectangle covers inside the clip, at most three runs a row
+    // (partial, full, partial).
+    template <class SpanFn>
+    void rectSpans(const Box& r, int rowStart, int rowEnd, SpanFn&& span) const {
+        if (!(r.x1 > r.x0) || !(r.y1 > r.y0))
+            return;
+        for (const PixelRect& c : clips) {
+            const int ix0 = std::max(static_cast<int>(std::floor(std::max(r.x0, -1.0))), c.x0);
+            const int ix1 = std::min(static_cast<int>(std::ceil(std::min(r.x1, 1e9))), c.x1);
+            const int iy0 =
+                std::max({static_cast<int>(std::floor(std::max(r.y0, -1.0))), c.y0, rowStart});
+            const int iy1 =
+                std::min({static_cast<int>(std::ceil(std::min(r.y1, 1e9))), c.y1, rowEnd});
+            if (ix0 >= ix1 || iy0 >= iy1)
+                continue;
+            auto columnCoverage = [&](int i) {
+                return std::min(r.x1, i + 1.0) - std::max(r.x0, static_cast<double>(i));
+            };
+            const double first = columnCoverage(ix0);
+            const double last = columnCoverage(ix1 - 1);
+            for (int y = iy0; y < iy1; ++y) {
+                const double cy = std::min(r.y1, y + 1.0) - std::max(r.y0, static_cast<double>(y));
+                if (ix1 - ix0 == 1) {
+                    if (unsigned c8 = coverage8(first * cy))
+                        span(y, ix0, 1, c8);
+                    continue;
+                }
+                int from = ix0, to = ix1;
+                if (first < 1) {
+                    if (unsigned c8 = coverage8(first * cy))
+                        span(y, ix0, 1, c8);
+                    ++from;
+                }
+                if (last < 1)
+                    --to;
+                if (to > from)
+                    if (unsigned c8 = coverage8(cy))
+                        span(y, from, to - from, c8);
+                if (last < 1)
+                    if (unsigned c8 = coverage8(last * cy))
+                        span(y, ix1 - 1, 1, c8);
+            }
+        }
+    }
+
+    void addPolygons(const std::vector<Polygon>& polys, std::uint32_t color) {
+        if (polys.empty())
+            return;
+        // Axis-aligned rectangles that all wind the same way (the strokes of the
+        // grid, the crosses and the markers): their non-zero fill is their union.
+        if (std::all_of(polys.begin(), polys.end(), isAxisAlignedRect) &&
+            std::all_of(polys.begin(), polys.end(), [&](const Polygon& p) {
+                return (turning(p) > 0) == (turning(polys.front()) > 0);
+            })) {
+            std::vector<Box> boxes;
+            boxes.reserve(polys.size());
+            bool wholePixels = true;
+            for (const Polygon& p : polys) {
+                const auto [minX, maxX] = std::minmax({p[0].x, p[1].x, p[2].x, p[3].x});
+                const auto [minY, maxY] = std::minmax({p[0].y, p[1].y, p[2].y, p[3].y});
+                boxes.push_back({minX, minY, maxX, maxY});
+                wholePixels = wholePixels && isWholePixel(minX) && isWholePixel(maxX) &&
+                              isWholePixel(minY) && isWholePixel(maxY);
+            }
+            if (wholePixels && (color >> 24) == 255) {
+                add(WholeRectsOp{std::move(boxes), color});
+                return;
+            }
+            UnionOp op{{}, color};
+            for (const PixelRect& c : clips)
+                op.boxes.emplace_back(boxes, c);
+            add(std::move(op));
+            return;
+        }
+        PathOp op{{}, color};
+        for (const PixelRect& c : clips) {
+            EdgeList edges(c);
+            for (const Polygon& p : polys)
+                edges.addPolygon(p);
+            edges.finish();
+            op.edges.push_back(std::move(edges));
+        }
+        add(std::move(op));
+    }
+
+    void paint(const FillOp& op, size_t, Share&, int y0, int y1) const {
+        rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
+            blendRun(row(y) + x, n, op.color, coverage);
+        });
+    }
+
+    void paint(const WholeRectsOp& op, size_t, Share&, int y0, int y1) const {
+        for (const Box& b : op.rects)
+            rectSpans(b, y0, y1, [&](int y, int x, int n, unsigned coverage) {
+                blendRun(row(y) + x, n, op.color, coverage);
+            });
+    }
+
+    void paint(const UnionOp& op, size_t index, Share& share, int y0, int y1) const {
+        std::vector<RectUnionSweep>& sweeps = share.unionSweeps[index];
+        if (sweeps.empty())
+            for (const BoxList& boxes : op.boxes)
+                sweeps.emplace_back(boxes, y0);
+        for (RectUnionSweep& sweep : sweeps)
+            sweep.run(y1, [&](int y, int x, int n, unsigned coverage) {
+                blendRun(row(y) + x, n, op.color, coverage);
+            });
+    }
+
+    void paint(const PathOp& op, size_t index, Share& share, int y0, int y1) const {
+        std::vector<EdgeSweep>& sweeps = share.edgeSweeps[index];
+        if (sweeps.empty())
+            for (const EdgeList& edges : op.edges)
+                sweeps.emplace_back(edges, y0);
+        for (size_t i = 0; i < sweeps.size(); ++i) {
+            // The partly covered pixels are read as well as written. Painting a batch,
+            // the band is in the cache; painting one call, ask for the pixels a few
+            // rows below, where the edges will be next, rather than wait for each
+            // cache line in turn.
+            const int lastRow = op.edges[i].clip().y1 - 1;
+            if (ops.size() > 1)
+                sweeps[i].run(
+                    share.scratch, y1,
+                    [&](int y, int x, unsigned coverage) {
+                        blendPixel(row(y) + x, op.color, coverage);
+                    },
+                    [&](int y, int x, int n, unsigned coverage) {
+                        blendRun(row(y) + x, n, op.color, coverage);
+                    });
+            else
+                sweeps[i].run(
+                    share.scratch, y1,
+                    [&](int y, int x, unsigned coverage) {
+                        __builtin_prefetch(row(std::min(y + kPrefetchRows, lastRow)) + x, 1);
+                        blendPixel(row(y) + x, op.color, coverage);
+                    },
+                    [&](int y, int x, int n, unsigned coverage) {
+                        blendRun(row(y) + x, n, op.color, coverage);
+                    });
+        }
+    }
+
+    void paint(const GradientOp& op, size_t, Share&, int y0, int y1) const {
+        if (!op.columnColors.empty()) {
+            rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
+                blendSpan(row(y) + x, op.columnColors.data() + (x - op.first), n, coverage,
+                          op.opaque);
+            });
+        } else if (op.a == 0) {
+            rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
+                blendRun(row(y) + x, n, op.colorAt(op.b * (y + 0.5) + op.c), coverage);
+            });
+        } else {
+            rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
+                for (int i = 0; i < n; ++i)
+                    blendRun(row(y) + x + i, 1,
+                             op.colorAt(op.a * (x + i + 0.5) + op.b * (y + 0.5) + op.c),
+                             coverage);
+            });
+        }
+    }
+
+    int tileRowAt(int y, int tileHeight) const {
+        return wrap(height - (y + 0.5 - dy) / scale, tileHeight);
+    }
+
+    void paint(const TileOp& op, size_t, Share&, int y0, int y1) const {
+        rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
+            const size_t v = static_cast<size_t>(tileRowAt(y, op.tileHeight));
+            blendSpan(row(y) + x, op.rows[v].data() + (x - op.first), n, coverage,
+                      op.rowOpaque[v] != 0);
+        });
+    }
+
+    // Paints every prepared call, a band of rows at a time, and lets them go.
+    void flush() {
+        if (ops.empty())
+            return;
+        int top = INT_MAX, bottom = INT_MIN;
+        for (const PixelRect& c : clips) {
+            top = std::min(top, c.y0);
+            bottom = std::max(bottom, c.y1);
+        }
+        const int rows = bottom - top;
+        const int width = surface.width;
+        // About 512 KB of pixels a band, well inside the L2 cache.
+        const int band =
+            ops.size() == 1 ? std::max(1, rows)
+                            : std::clamp(static_cast<int>((512 << 10) / (4 * std::max(width, 1))),
+                                         8, 512);
+        BandPool* pool = nullptr;
+        int shares = 1;
+        if (threads == Threads::AllCores &&
+            static_cast<long long>(width) * rows >= kParallelPixels) {
+            pool = &BandPool::shared();
+            shares = std::clamp(rows / kMinShareRows, 1, pool->threads() * kSharesPerThread);
+        }
+        auto paintShare = [&](int i) {
+            const int y0 = top + static_cast<int>(static_cast<long long>(rows) * i / shares);
+            const int y1 = top + static_cast<int>(static_cast<long long>(rows) * (i + 1) / shares);
+            thread_local CellRow scratch;
+            scratch.reserve(width);
+            Share share{scratch, {}, {}};
+            share.edgeSweeps.resize(ops.size());
+            share.unionSweeps.resize(ops.size());
+            for (int b0 = y0; b0 < y1; b0 += band) {
+                const int b1 = std::min(y1, b0 + band);
+                for (size_t k = 0; k < ops.size(); ++k)
+                    std::visit([&](const auto& o) { paint(o, k, share, b0, b1); }, ops[k]);
+            }
+        };
+        if (shares > 1 && pool->threads() > 1)
+            pool->run(shares, paintShare);
+        else
+            for (int i = 0; i < shares; ++i)
+                paintShare(i);
+        ops.clear();
+    }
+};
+
+PixelGraphics::PixelGraphics(const Surface& surface, double height)
+    : PixelGraphics(surface, height, Placement{}, {{0, 0, surface.width, surface.height}}) {}
+
+PixelGraphics::PixelGraphics(const Surface& surface, double height, Placement placement,
+                             std::vector<PixelRect> clips, Threads threads)
+    : frame_(std::make_unique<Frame>()) {
+    Frame& f = *frame_;
+    f.surface = surface;
+    f.height = height;
+    f.scale = placement.scale;
+    f.dx = placement.dx;
+    f.dy = placement.dy;
+    f.threads = threads;
+    if (!surface.pixels || surface.width <= 0 || surface.height <= 0)
+        return;
+    const PixelRect whole{0, 0, surface.width, surface.height};
+    for (const PixelRect& c : clips) {
+        const PixelRect inside{std::max(c.x0, 0), std::max(c.y0, 0), std::min(c.x1, whole.x1),
+                               std::min(c.y1, whole.y1)};
+        if (!inside.empty())
+            f.clips.push_back(inside);
+    }
+}
+
+PixelGraphics::~PixelGraphics() = default;
+
+void PixelGraphics::drawBatched(const std::function<void(Graphics&)>& draw) {
+    Frame& f = *frame_;
+    if (f.batching) {
+        draw(*this);
+        return;
+    }
+    f.batching = true;
+    draw(*this);
+    f.flush();
+    f.batching = false;
+}
+
+void PixelGraphics::fillRect(const Rect& rect, const Color& color) {
+    Frame& f = *frame_;
+    f.add(Frame::FillOp{f.deviceRect(rect), premultipliedColor(color)});
+}
+
+void PixelGraphics::fillPath(const Path& path, const Color& color) {
+    Frame& f = *frame_;
+    std::vector<Polygon> polygons;
+    std::vector<bool> closed;
+    auto map = [&f](Point p) { return f.map(p); };
+    Flattener<decltype(map)> flattener{map, f.scale, polygons, closed};
+    walkPath(path, flattener);
+    f.addPolygons(polygons, premultipliedColor(color));
+}
+
+void PixelGraphics::strokePath(const Path& path, const Color& color, double lineWidth) {
+    Frame& f = *frame_;
+    std::vector<Polygon> polygons, outline;
+    std::vector<bool> closed;
+    auto map = [&f](Point p) { return f.map(p); };
+    Flattener<decltype(map)> flattener{map, f.scale, polygons, closed};
+    walkPath(path, flattener);
+    // A zero width is the thinnest line the device can show, one pixel.
+    strokeOutline(polygons, closed, lineWidth > 0 ? lineWidth * f.scale : 1.0, outline);
+    f.addPolygons(outline, premultipliedColor(color));
+}
+
+void PixelGraphics::fillLinearGradient(const Rect& rect, const std::vector<Color>& stops,
+                                       double angleDegrees) {
+    if (stops.empty())
+        return;
+    Frame& g = *frame_;
+    const Vec d = gradientDirection(angleDegrees);
+    double start = 0, length = 0;
+    gradientSpan(rect, d, start, length);
+    Frame::GradientOp op;
+    op.rect = g.deviceRect(rect);
+    op.stops = stops;
+    // t is linear in the device pixel's centre (x, y): the view point is
+    // ((x - dx) / scale, height - (y - dy) / scale).
+    op.a = length > 0 ? d.x / g.scale / length : 0;
+    op.b = length > 0 ? -d.y / g.scale / length : 0;
+    op.c = length > 0 ? (-g.dx / g.scale * d.x + (g.height + g.dy / g.scale) * d.y - start) / length
+                      : 0;
+    if (op.b == 0) {
+        // Each column one colour: work the row out once.
+        op.first = std::max(0, static_cast<int>(std::floor(std::max(op.rect.x0, -1.0))));
+        const int end =
+            std::min(g.surface.width, static_cast<int>(std::ceil(std::min(op.rect.x1, 1e9))));
+        if (end <= op.first)
+            return;
+        op.columnColors.resize(static_cast<size_t>(end - op.first));
+        for (int x = op.first; x < end; ++x) {
+            const std::uint32_t c = op.colorAt(op.a * (x + 0.5) + op.c);
+            op.columnColors[static_cast<size_t>(x - op.first)] = c;
+            op.opaque = op.opaque && (c >> 24) == 255;
+        }
+    }
+    g.add(std::move(op));
+}
+
+void PixelGraphics::fillRectWithTile(const Rect& rect, const TileImage& tile) {
+    if (tile.width <= 0 || tile.height <= 0 ||
+        tile.pixels.size() < static_cast<size_t>(tile.width) * static_cast<size_t>(tile.height))
+        return;
+    Frame& g = *frame_;
+    Frame::TileOp op;
+    op.rect = g.deviceRect(rect);
+    op.first = std::max(0, static_cast<int>(std::floor(std::max(op.rect.x0, -1.0))));
+    const int end =
+        std::min(g.surface.width, static_cast<int>(std::ceil(std::min(op.rect.x1, 1e9))));
+    if (end <= op.first)
+        return;
+    // The tile point under each device pixel's centre; the tile repeats from the
+    // view's origin, its row 0 at the bottom. The rows the rectangle shows are made
+    // here, so that painting only reads them.
+    std::vector<int> column(static_cast<size_t>(end - op.first));
+    for (int x = op.first; x < end; ++x)
+        column[static_cast<size_t>(x - op.first)] = wrap((x + 0.5 - g.dx) / g.scale, tile.width);
+    op.tileHeight = tile.height;
+    op.rows.resize(static_cast<size_t>(tile.height));
+    op.rowOpaque.assign(static_cast<size_t>(tile.height), 1);
+    const int rowFrom = std::max(0, static_cast<int>(std::floor(std::max(op.rect.y0, -1.0))));
+    const int rowTo =
+        std::min(g.surface.height, static_cast<int>(std::ceil(std::min(op.rect.y1, 1e9))));
+    for (int y = rowFrom; y < rowTo; ++y) {
+        const size_t v = static_cast<size_t>(g.tileRowAt(y, tile.height));
+        std::vector<std::uint32_t>& colors = op.rows[v];
+        if (!colors.empty())
+            continue;
+        colors.resize(column.size());
+        for (size_t i = 0; i < column.size(); ++i) {
+            colors[i] = premultipliedColor(tile.at(column[i], static_cast<int>(v)));
+            if ((colors[i] >> 24) != 255)
+                op.rowOpaque[v] = 0;
+        }
+    }
+    g.add(std::move(op));
+}
+
+} // namespace kelvaro::raster
