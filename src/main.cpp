@@ -1,11 +1,15 @@
 // The Kelvaro application: the desktop backend and the one AppDelegate.
 
 #include "app/app_delegate.h"
+#include "app/command_line.h"
+#include "platform/desktop/display_reset.h"
 #include "platform/desktop/instance_lock.h"
 #include "platform/desktop/platform.h"
+#include "platform/desktop/session_reach.h"
 #include "platform/desktop/widget_dump.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -14,7 +18,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
+#include <optional>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -93,9 +101,55 @@ void bringToFront(kelvaro::AppDelegate& delegate, kelvaro::Application& applicat
     application.activateIgnoringOtherApps(true);
 }
 
+// The way out of a tinted screen: one line on what was done, on stdout.
+int resetAndEnd() {
+    const kelvaro::desktop::DisplayReset reset = kelvaro::desktop::resetDisplayColour();
+    if (reset.noDisplay) {
+        std::cerr << kelvaro::desktop::noDisplayMessage(std::getenv("DISPLAY"),
+                                                        std::getenv("WAYLAND_DISPLAY"))
+                  << '\n';
+        return 1;
+    }
+    std::cerr << reset.problems;
+    if (reset.failed)
+        return 1;
+    std::cout << kelvaro::resetReport({reset.fromSaved, reset.linear, reset.otherRunning});
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Read before anything touches the display: help, the version and a wrong
+    // line leave the screen, the windows and the files as they are.
+    const kelvaro::CommandLine line =
+        kelvaro::parseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
+    switch (line.action) {
+    case kelvaro::CommandLine::Action::Help:
+        std::cout << kelvaro::helpText();
+        return 0;
+    case kelvaro::CommandLine::Action::Version:
+        std::cout << kelvaro::versionText(KELVARO_VERSION);
+        return 0;
+    case kelvaro::CommandLine::Action::Usage:
+        std::cerr << line.error << '\n';
+        return kelvaro::kUsageExitStatus;
+    case kelvaro::CommandLine::Action::Reset:
+        return resetAndEnd();
+    case kelvaro::CommandLine::Action::Run:
+        break;
+    }
+
+    // Qt would abort without an X display; Kelvaro says what is missing.
+    const std::optional<kelvaro::desktop::SessionFacts> session =
+        kelvaro::desktop::readSessionFacts();
+    if (!session) {
+        std::cerr << kelvaro::desktop::noDisplayMessage(std::getenv("DISPLAY"),
+                                                        std::getenv("WAYLAND_DISPLAY"))
+                  << '\n';
+        return 1;
+    }
+
     // Settled before anything else: the desktop platform saves the display's
     // ramps as it is built, and a second copy must not touch the ramps, the
     // keyboards or the preference file of the first.
@@ -104,11 +158,24 @@ int main(int argc, char** argv) {
         return 0;
     catchSignals();
 
+    // Said at every start, once, rather than letting a tool look as if it
+    // worked where it cannot.
+    const auto notice = kelvaro::desktop::sessionNotice(kelvaro::desktop::judgeSession(*session));
+    if (notice)
+        std::cerr << notice->line << '\n';
+
+    // The windows go to the X display that the display, pointer and keyboard
+    // services use, even where Qt would pick Wayland. No session manager is
+    // told about Kelvaro: it would restart it with toolkit options, which
+    // Kelvaro turns down; its login item starts it at login instead.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("SESSION_MANAGER");
     QApplication qtApplication(argc, argv);
     // A name, not a display name: Qt appends a display name to every window
     // title it sets, and the windows' titles are the system's own, exactly.
     QApplication::setApplicationName("Kelvaro");
-    QApplication::setDesktopFileName("kelvaro");
+    QApplication::setDesktopFileName(KELVARO_APP_ID);
+    QApplication::setWindowIcon(QIcon(":/icons/kelvaro.png"));
 
     kelvaro::desktop::DesktopPlatform desktop(kelvaro::FilePreferences::defaultPath());
     kelvaro::Platform platform = desktop.platform();
@@ -118,7 +185,16 @@ int main(int argc, char** argv) {
         // are endCleanly's, the same for a signal.
         desktop.application.setShouldTerminateAfterLastWindowClosed([] { return true; });
         handleSignals(desktop.application);
-        desktop.runLoop.async([&delegate] { delegate.applicationDidFinishLaunching(); });
+        desktop.runLoop.async([&delegate, &desktop, &notice] {
+            delegate.applicationDidFinishLaunching();
+            // Over the main window, which stays usable meanwhile.
+            if (notice) {
+                kelvaro::Alert alert;
+                alert.messageText = notice->title;
+                alert.informativeText = notice->text;
+                desktop.application.showAlert(std::move(alert));
+            }
+        });
         {
             kelvaro::desktop::RaiseRequests raiseRequests(
                 instance, [&delegate, &desktop] { bringToFront(delegate, desktop.application); });

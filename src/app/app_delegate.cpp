@@ -9,7 +9,7 @@ namespace kelvaro {
 
 namespace {
 
-constexpr const char* kVersion = "8.4";
+constexpr const char* kVersion = KELVARO_VERSION;
 
 std::shared_ptr<TextField> makeLabel(const std::string& text, double x, double y, double w) {
     auto label = TextField::labelWithString(text);

@@ -286,9 +286,10 @@ void QtApplication::activateIgnoringOtherApps(bool) {
     }
 }
 
-int QtApplication::runModal(Alert& alert) {
-    QWidget* owner = key_ ? widgetOf(*key_) : nullptr;
-    AlertDialog dialog(owner);
+namespace {
+
+// The alert's texts, icon, accessory and buttons, in a dialog not yet shown.
+void fillAlertDialog(AlertDialog& dialog, Alert& alert) {
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     dialog.setWindowTitle(QApplication::applicationDisplayName());
 
@@ -343,7 +344,23 @@ int QtApplication::runModal(Alert& alert) {
 
     if (accessory)
         accessory->setFocus();
+}
+
+} // namespace
+
+int QtApplication::runModal(Alert& alert) {
+    QWidget* owner = key_ ? widgetOf(*key_) : nullptr;
+    AlertDialog dialog(owner);
+    fillAlertDialog(dialog, alert);
     return dialog.exec();
+}
+
+void QtApplication::showAlert(Alert alert) {
+    QWidget* owner = key_ ? widgetOf(*key_) : nullptr;
+    auto* dialog = new AlertDialog(owner);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    fillAlertDialog(*dialog, alert);
+    dialog->show();
 }
 
 void QtApplication::addLocalKeyDownMonitor(KeyMonitor monitor) {

@@ -17,7 +17,8 @@
 // box calls the model's performClose(); a mouse press on the content that no
 // control takes calls mouseDown(). Modal alerts are dialogs
 // with the exact texts, the buttons in order (the first is the default and sits
-// on the right), a style icon and the accessory field. The local key monitors
+// on the right), a style icon and the accessory field; the same dialog can be
+// shown as a notice that waits for nobody. The local key monitors
 // see every key press of the application before any widget, through an
 // application-wide event filter at the window level. Animation groups animate
 // alpha changes; termination ends the event loop with status 0.
@@ -60,6 +61,10 @@ public:
         shouldTerminate_ = std::move(handler);
     }
     void terminate() override;
+    // The same dialog as runModal's, shown without waiting for an answer: the
+    // application goes on and any button closes it. For notices, so without
+    // an accessory.
+    void showAlert(Alert alert);
 
     // WindowServer
     void windowOrderedIn(const std::shared_ptr<Window>& window, bool makeKey) override;

@@ -48,8 +48,7 @@ X11Display::X11Display(GuardianLink* guardian) : guardian_(guardian) {
     int minor = 0;
     if (!XRRQueryExtension(dpy, &randrEventBase_, &errorBase) ||
         !XRRQueryVersion(dpy, &major, &minor) || major < 1 || (major == 1 && minor < 2)) {
-        std::cerr << "kelvaro: the X server has no RandR 1.2 gamma; the display will not be "
-                     "tinted\n";
+        // Nothing said here: the start-up notice tells the user what this costs.
         return;
     }
     available_ = true;

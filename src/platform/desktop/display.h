@@ -47,7 +47,8 @@ public:
     void registerReconfigurationCallback(DisplayReconfigurationCallback callback,
                                          void* userInfo) override;
 
-    // False when there is no X server or no RandR gamma on it (said once on stderr).
+    // False when there is no X server (said once on stderr) or no RandR gamma on
+    // it (the start-up notice says so).
     bool available() const { return available_; }
 
 private:

@@ -80,13 +80,16 @@ std::filesystem::path GuardianLink::defaultProgram() {
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         return {};
-    for (const auto& candidate :
-         {self.parent_path() / "kelvaro-guardian",
-          self.parent_path() / ".." / "libexec" / "kelvaro" / "kelvaro-guardian"}) {
+    // Beside kelvaro in a build tree; in an installation, where the install
+    // rules put it relative to kelvaro's own folder.
+    const auto beside = self.parent_path() / "kelvaro-guardian";
+    const auto installed =
+        (self.parent_path() / KELVARO_GUARDIAN_FROM_BIN / "kelvaro-guardian").lexically_normal();
+    for (const auto& candidate : {beside, installed}) {
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
-    say("kelvaro-guardian is not installed beside " + self.string() +
+    say("kelvaro-guardian is in neither " + beside.string() + " nor " + installed.string() +
         "; if Kelvaro is killed, the display and the keyboards are not given back");
     return {};
 }

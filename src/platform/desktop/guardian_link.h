@@ -31,7 +31,8 @@ public:
     GuardianLink& operator=(const GuardianLink&) = delete;
 
     // $KELVARO_GUARDIAN, else kelvaro-guardian beside the running program, else
-    // in ../libexec/kelvaro/ from it; empty when none is there.
+    // where the install rules put it from the program's folder (by default
+    // ../libexec/kelvaro/); empty when none is there.
     static std::filesystem::path defaultProgram();
 
     void rampsSaved(const std::filesystem::path& file);

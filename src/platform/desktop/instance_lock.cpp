@@ -67,6 +67,11 @@ bool sendRaise(const std::filesystem::path& path) {
 
 } // namespace
 
+std::filesystem::path instanceLockFile(const std::filesystem::path& folder,
+                                       const std::string& key) {
+    return folder / ("instance-" + key + ".lock");
+}
+
 InstanceLock::InstanceLock(const char* display, std::chrono::milliseconds patience) {
     std::string error;
     const auto folder = guardian::runtimeFolder(&error);
@@ -95,7 +100,7 @@ InstanceLock::~InstanceLock() {
 
 void InstanceLock::start(const std::filesystem::path& folder, const std::string& key,
                          std::chrono::milliseconds patience) {
-    lockPath_ = folder / ("instance-" + key + ".lock");
+    lockPath_ = instanceLockFile(folder, key);
     socketPath_ = folder / ("instance-" + key + ".socket");
     lockFd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd_ < 0) {

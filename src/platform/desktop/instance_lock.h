@@ -76,6 +76,10 @@ private:
     bool bound_ = false;
 };
 
+// The lock file of the display key key in folder: held by the Kelvaro that
+// runs on that display.
+std::filesystem::path instanceLockFile(const std::filesystem::path& folder, const std::string& key);
+
 // Turns raise requests on a held lock's socket into calls of raise, on the
 // thread that runs the Qt event loop. A client that connects and says nothing,
 // or says something else, is dropped without holding anything up. Once it is
