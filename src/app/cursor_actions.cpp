@@ -15,6 +15,8 @@ void AppDelegate::sliderChanged() {
                               : "Hide cursor after: " + std::to_string(truncated(value)) +
                                     " seconds");
     platform_.defaults.setDouble(keys::CursorTimeout, value);
+    platform_.pointer.setIdleHideDelay(neverCheckbox->isOn() ? std::nullopt
+                                                             : std::optional<double>(value));
 }
 
 void AppDelegate::checkboxChanged() {

@@ -52,6 +52,9 @@ public:
     virtual void showCursor(DisplayID display) = 0;
     // The point is used as given, in the display system's coordinates.
     virtual void warpMouseCursorPosition(Point point) = 0;
+    // The idle time after which the pointer is to hide, nothing for never; for
+    // a platform whose own hiding reaches windows the calls above cannot.
+    virtual void setIdleHideDelay(std::optional<double> seconds) { (void)seconds; }
 };
 
 struct Screen {

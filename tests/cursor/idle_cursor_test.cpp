@@ -71,6 +71,28 @@ TEST(IdleCursor, FractionalTimeoutIsShownTruncatedButUsedWhole) {
     EXPECT_TRUE(app.isHidden);
 }
 
+// A platform that hides the pointer itself (sway) learns the idle time at
+// start and on every change, and "never" as no time at all.
+TEST(IdleCursor, ThePlatformLearnsEveryIdleTimeAndNever) {
+    using Delays = std::vector<std::optional<double>>;
+    {
+        LaunchedApp launched;
+        AppDelegate& app = launched.launch();
+        auto& delays = launched.hp.pointer.idleHideDelays;
+        EXPECT_EQ(delays, (Delays{3.0}));
+        app.slider->setDoubleValueFromUser(12.9);
+        app.neverCheckbox->performClick();
+        app.neverCheckbox->performClick();
+        EXPECT_EQ(delays, (Delays{3.0, 12.9, std::nullopt, 12.9}));
+    }
+    {
+        LaunchedApp launched;
+        launched.hp.defaults.setBool("NeverHide", true);
+        launched.launch();
+        EXPECT_EQ(launched.hp.pointer.idleHideDelays, (Delays{std::nullopt}));
+    }
+}
+
 TEST(IdleCursor, NoMainScreenSkipsTheWarpButStillHides) {
     LaunchedApp launched;
     launched.launch();

@@ -7,6 +7,7 @@
 #include "platform/desktop/login_items.h"
 #include "platform/desktop/pointer.h"
 #include "platform/desktop/process_runner.h"
+#include "platform/desktop/sway_pointer.h"
 #include "platform/desktop/workspace.h"
 
 #include <iostream>
@@ -20,7 +21,7 @@ DesktopPlatform::DesktopPlatform(std::filesystem::path preferencesFile)
                [](const std::string& line) { std::cerr << (line + '\n'); }),
       guardian(std::make_unique<GuardianLink>(GuardianLink::defaultProgram())),
       display(std::make_unique<X11Display>(guardian.get())),
-      pointer(std::make_unique<X11Pointer>([this] { return runLoop.now(); })),
+      pointer(withCompositorHiding(std::make_unique<X11Pointer>([this] { return runLoop.now(); }))),
       keyTap(std::make_unique<X11KeyTap>(std::chrono::seconds(3), guardian.get())),
       hid(std::make_unique<NoKeyboardDevices>()), workspace(std::make_unique<DesktopWorkspace>()),
       loginItems(std::make_unique<DesktopLoginItems>()),

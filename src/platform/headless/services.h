@@ -47,6 +47,9 @@ public:
     void setHiddenUntilMouseMoves(bool hidden) override;
     void showCursor(DisplayID display) override;
     void warpMouseCursorPosition(Point point) override;
+    void setIdleHideDelay(std::optional<double> seconds) override {
+        idleHideDelays.push_back(seconds);
+    }
 
     // The user moves the mouse: the idle time restarts and a hidden pointer shows.
     void moveMouse(Point to);
@@ -59,6 +62,7 @@ public:
     int hideCalls = 0;
     std::vector<DisplayID> showCalls;
     std::vector<Point> warps;
+    std::vector<std::optional<double>> idleHideDelays;
 
 private:
     const VirtualRunLoop& clock_;
