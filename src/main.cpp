@@ -101,19 +101,37 @@ void bringToFront(kelvaro::AppDelegate& delegate, kelvaro::Application& applicat
     application.activateIgnoringOtherApps(true);
 }
 
+// What is missing and how to get it, in one line.
+void sayNoDisplay() {
+    std::cerr << kelvaro::desktop::noDisplayMessage(std::getenv("DISPLAY"),
+                                                    std::getenv("WAYLAND_DISPLAY"))
+              << '\n';
+}
+
 // The way out of a tinted screen: one line on what was done, on stdout.
 int resetAndEnd() {
     const kelvaro::desktop::DisplayReset reset = kelvaro::desktop::resetDisplayColour();
     if (reset.noDisplay) {
-        std::cerr << kelvaro::desktop::noDisplayMessage(std::getenv("DISPLAY"),
-                                                        std::getenv("WAYLAND_DISPLAY"))
-                  << '\n';
+        sayNoDisplay();
         return 1;
     }
     std::cerr << reset.problems;
     if (reset.failed)
         return 1;
     std::cout << kelvaro::resetReport({reset.fromSaved, reset.linear, reset.otherRunning});
+    return 0;
+}
+
+// The methods this build has, and the ones this session would use. Finding
+// them out asks the X server and the compositor, and changes nothing.
+int listMethods() {
+    const std::optional<kelvaro::desktop::SessionFacts> session =
+        kelvaro::desktop::readSessionFacts();
+    std::cout << kelvaro::desktop::methodsText(session);
+    if (!session) {
+        sayNoDisplay();
+        return 1;
+    }
     return 0;
 }
 
@@ -134,6 +152,8 @@ int main(int argc, char** argv) {
     case kelvaro::CommandLine::Action::Usage:
         std::cerr << line.error << '\n';
         return kelvaro::kUsageExitStatus;
+    case kelvaro::CommandLine::Action::Methods:
+        return listMethods();
     case kelvaro::CommandLine::Action::Reset:
         return resetAndEnd();
     case kelvaro::CommandLine::Action::Run:
@@ -144,9 +164,7 @@ int main(int argc, char** argv) {
     const std::optional<kelvaro::desktop::SessionFacts> session =
         kelvaro::desktop::readSessionFacts();
     if (!session) {
-        std::cerr << kelvaro::desktop::noDisplayMessage(std::getenv("DISPLAY"),
-                                                        std::getenv("WAYLAND_DISPLAY"))
-                  << '\n';
+        sayNoDisplay();
         return 1;
     }
 
@@ -177,7 +195,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(KELVARO_APP_ID);
     QApplication::setWindowIcon(QIcon(":/icons/kelvaro.png"));
 
-    kelvaro::desktop::DesktopPlatform desktop(kelvaro::FilePreferences::defaultPath());
+    kelvaro::desktop::DesktopPlatform desktop(kelvaro::FilePreferences::defaultPath(),
+                                              kelvaro::desktop::chooseMethods(*session));
     kelvaro::Platform platform = desktop.platform();
     {
         kelvaro::AppDelegate delegate(platform);

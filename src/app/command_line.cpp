@@ -19,12 +19,15 @@ std::string displays(int count) {
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     bool help = false;
     bool version = false;
+    bool methods = false;
     bool reset = false;
     for (const std::string_view argument : arguments) {
         if (argument == "-h" || argument == "--help")
             help = true;
         else if (argument == "-V" || argument == "--version")
             version = true;
+        else if (argument == "--methods")
+            methods = true;
         else if (argument == "--reset")
             reset = true;
         else if (argument.size() > 1 && argument.front() == '-')
@@ -38,6 +41,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
         return {CommandLine::Action::Help, {}};
     if (version)
         return {CommandLine::Action::Version, {}};
+    if (methods)
+        return {CommandLine::Action::Methods, {}};
     if (reset)
         return {CommandLine::Action::Reset, {}};
     return {};
@@ -50,6 +55,8 @@ std::string helpText() {
            "\n"
            "  -h, --help     show this help and exit\n"
            "  -V, --version  show the version and exit\n"
+           "      --methods  list the ways this build tints the display and hides the\n"
+           "                 pointer, and the ones this session would use, and exit\n"
            "      --reset    put the displays' own colour back and exit: as Kelvaro saved\n"
            "                 it before tinting, or linear ramps where it saved none.\n"
            "                 A Kelvaro still running keeps its settings and tints the\n"

@@ -16,6 +16,8 @@ struct CommandLine {
         Run,
         Help,
         Version,
+        // Lists the display and pointer methods, and the session's.
+        Methods,
         // Puts the displays' own colour back and ends.
         Reset,
         // A wrong command line; error holds the line for standard error.
@@ -32,7 +34,7 @@ constexpr int kUsageExitStatus = 2;
 // makes the whole line wrong, toolkit options too: the windows and the
 // display services must use the one X display named by DISPLAY. With several
 // known options the one that changes least wins: help, then version, then
-// reset.
+// methods, then reset.
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 
 // What --help prints, ending in a newline.

@@ -25,11 +25,14 @@ TEST(CommandLineTest, EachArgumentListHasOneAction) {
         {{"-V"}, Action::Version, ""},
         {{"--version"}, Action::Version, ""},
         {{"--reset"}, Action::Reset, ""},
+        {{"--methods"}, Action::Methods, ""},
         // The option that changes least wins, whatever the order.
         {{"--reset", "--help"}, Action::Help, ""},
         {{"--reset", "-V"}, Action::Version, ""},
         {{"--version", "--help"}, Action::Help, ""},
         {{"--reset", "--reset"}, Action::Reset, ""},
+        {{"--reset", "--methods"}, Action::Methods, ""},
+        {{"--methods", "-V"}, Action::Version, ""},
         // A wrong argument anywhere spoils the line, before any action runs.
         {{"--help", "--bogus"},
          Action::Usage,
@@ -72,7 +75,7 @@ TEST(CommandLineTest, EachArgumentListHasOneAction) {
 TEST(CommandLineTest, HelpNamesEveryOptionItTakes) {
     const std::string help = helpText();
     EXPECT_EQ(help.rfind("Usage: kelvaro", 0), 0u);
-    for (const char* option : {"-h, --help", "-V, --version", "--reset", "DISPLAY"})
+    for (const char* option : {"-h, --help", "-V, --version", "--methods", "--reset", "DISPLAY"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     // Fits a terminal of 80 columns.
     std::size_t start = 0;

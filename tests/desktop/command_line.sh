@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real kelvaro binary's command line, on a virtual X display: --help and
-# --version answer without any display and change nothing; a wrong line gets
+# --version answer without any display and change nothing; --methods lists the
+# methods and this session's, and changes nothing either; a wrong line gets
 # one line and status 2; a start without a reachable X display says what is
 # missing and ends with status 1, never by a signal; --reset gives the display
 # its own colour back, from the ramps a run saved if one left them, else as
@@ -101,6 +102,33 @@ version --version
 version -V
 help --reset --help
 ROWS
+
+# ---------------------------------------------------------------------------
+# --methods: the methods on stdout, and on an X server the session's, which
+# are RandR and XFixes here; without a display, the one line and status 1.
+new_case "kelvaro --methods"
+"$probe" set 0.9 0.8 0.7
+tinted=$(ramps)
+for where in here none; do
+  case $where in
+    here) run "$where" "$kelvaro" --methods ;;
+    none) run "$where" env -u DISPLAY "$kelvaro" --methods ;;
+  esac
+  grep -q '^  wayland-gamma ' <<<"$out" && grep -q '^  sway ' <<<"$out" \
+    && pass "the methods listed ($where)" || fail "stdout ($where): $out"
+  session=$(sed -n '/^In this session:$/,$p' <<<"$out")
+  if [ "$where" = here ]; then
+    [ "$session" = "$(printf 'In this session:\n  display tint    randr\n  pointer hiding  xfixes')" ] \
+      && [ "$status" = 0 ] && [ -z "$err" ] && pass "randr and xfixes in use, status 0" \
+      || fail "status $status, session: $session, stderr: $err"
+  else
+    [ -z "$session" ] && [ "$status" = 1 ] && [ "$(lines "$err")" = 1 ] \
+      && grep -qF "no X display" <<<"$err" && pass "no session, one line, status 1" \
+      || fail "status $status, session: $session, stderr: $err"
+  fi
+done
+ramps_are "$tinted" && pass "the display's ramps untouched" || fail "the ramps changed"
+[ "$(files_left)" = 0 ] && pass "no file made" || fail "files made: $(find "$work/$cases" -type f)"
 
 # ---------------------------------------------------------------------------
 # A wrong line: one line on stderr, status 2, nothing changed. Toolkit options

@@ -127,23 +127,6 @@ TEST(SwayPointer, SetsSwaysHidingOnEveryChangeAndClearsItAtTheEnd) {
     EXPECT_EQ(sway.commands().size(), 6u);
 }
 
-TEST(SwayPointer, WithoutSwayThePointerIsTheX11OneAlone) {
-    const char* before = std::getenv("SWAYSOCK");
-    const std::string saved = before ? before : "";
-    for (const char* socket : {"", "/nonexistent/sway-ipc.sock"}) {
-        SCOPED_TRACE(socket);
-        setenv("SWAYSOCK", socket, 1);
-        auto recording = std::make_unique<RecordingPointer>();
-        Pointer* x11 = recording.get();
-        const auto pointer = withCompositorHiding(std::move(recording));
-        EXPECT_EQ(pointer.get(), x11);
-    }
-    if (before)
-        setenv("SWAYSOCK", saved.c_str(), 1);
-    else
-        unsetenv("SWAYSOCK");
-}
-
 TEST(SwayPointer, ASwayThatWentAwayCostsOneLineAndNothingElse) {
     auto sway = std::make_unique<HeadlessSway>();
     if (!sway->whyNot().empty())

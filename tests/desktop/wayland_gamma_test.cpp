@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/headless_sway.h"
 #include "desktop/x_server.h"
 
 namespace kelvaro::desktop {
@@ -334,6 +336,25 @@ TEST(WaylandGamma, AnOutputItCannotTintClaimsNothing) {
         EXPECT_EQ(nowhere.mainDisplayID(), 0u);
         nowhere.restoreColorSyncSettings();
     }
+}
+
+// A real compositor's refusal: sway's headless output has no ramps, so it
+// answers a gamma control with size 0 and then failed.
+TEST(WaylandGamma, HeadlessSwaysOutputWithoutRampsClaimsNothing) {
+    testing::HeadlessSway sway;
+    if (!sway.whyNot().empty())
+        GTEST_SKIP() << sway.whyNot();
+    ::testing::internal::CaptureStderr();
+    WaylandGammaDisplay wayland(sway.waylandSocket());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(wayland.available());
+    EXPECT_NE(wayland.mainDisplayID(), 0u);
+    EXPECT_NE(said.find("gives no gamma control of its first output (ramp size 0"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    EXPECT_EQ(applyFormula(wayland, {0, 1, 1, 0, 0.8f, 1, 0, 0.6f, 1}), kDisplayFailure);
+    wayland.restoreColorSyncSettings();
 }
 
 } // namespace

@@ -2,13 +2,15 @@
 
 // Desktop backend: every service in one object.
 // Implements: DesktopPlatform, owning the Qt run loop, the preference file, the
-// screens, the application and window server, and the system services. The
-// window server is installed for the process while it lives. A QApplication
-// must exist before it is constructed.
+// screens, the application and window server, and the system services, the
+// display and the pointer by the methods chosen for the session. The window
+// server is installed for the process while it lives. A QApplication must
+// exist before it is constructed.
 
 #include "platform/desktop/application.h"
 #include "platform/desktop/run_loop.h"
 #include "platform/desktop/screens.h"
+#include "platform/desktop/session_reach.h"
 #include "platform/desktop/standard_output.h"
 #include "platform/file_preferences.h"
 #include "platform/platform.h"
@@ -22,7 +24,7 @@ class GuardianLink;
 
 class DesktopPlatform {
 public:
-    explicit DesktopPlatform(std::filesystem::path preferencesFile);
+    explicit DesktopPlatform(std::filesystem::path preferencesFile, SessionMethods methods = {});
     ~DesktopPlatform();
     DesktopPlatform(const DesktopPlatform&) = delete;
     DesktopPlatform& operator=(const DesktopPlatform&) = delete;

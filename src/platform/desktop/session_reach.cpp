@@ -1,8 +1,11 @@
-// Which tools can work in this session (see session_reach.h).
-// Implements: the facts, the judgement and the texts. Does not implement:
-// showing the notice (main.cpp puts it in an alert and on stderr).
+// Which tools can work in this session, and by which method (see session_reach.h).
+// Implements: the facts, the choice, the judgement and the texts. Does not
+// implement: showing the notice (main.cpp puts it in an alert and on stderr).
 
 #include "platform/desktop/session_reach.h"
+
+#include "platform/desktop/sway_ipc.h"
+#include "platform/desktop/wayland_gamma.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -43,17 +46,46 @@ int ignoreErrors(::Display*, XErrorEvent*) {
 
 } // namespace
 
+SessionMethods chooseMethods(const SessionFacts& facts) {
+    SessionMethods methods;
+    // Only Xwayland ignores the ramps and keeps the pointer from other
+    // programs' windows; any other X server is served by its own means.
+    if (facts.xwayland() && facts.waylandGamma)
+        methods.display = DisplayMethod::WaylandGamma;
+    if (facts.xwayland() && facts.swayIpc)
+        methods.pointer = PointerMethod::Sway;
+    return methods;
+}
+
+const char* methodName(DisplayMethod method) {
+    return method == DisplayMethod::WaylandGamma ? "wayland-gamma" : "randr";
+}
+
+const char* methodName(PointerMethod method) {
+    return method == PointerMethod::Sway ? "sway" : "xfixes";
+}
+
 SessionReach judgeSession(const SessionFacts& facts) {
     SessionReach reach;
-    if (facts.xwaylandExtension || facts.xwaylandOutputs) {
+    if (facts.xwayland()) {
         // Xwayland takes ramps and reads them back but never shows them, and
-        // its pointer and keyboard reach only the X11 clients it serves.
-        reach.displayTint = false;
-        reach.pointerHiding = false;
+        // its pointer and keyboard reach only the X11 clients it serves; the
+        // compositor's own means make up for what they can.
+        const SessionMethods methods = chooseMethods(facts);
+        reach.displayTint = methods.display == DisplayMethod::WaylandGamma;
+        reach.pointerHiding = methods.pointer == PointerMethod::Sway;
         reach.keyboardBlock = false;
+        std::vector<std::string_view> denied;
+        if (!reach.displayTint)
+            denied.push_back("change the display's colour");
+        if (!reach.pointerHiding)
+            denied.push_back("hide the pointer over other programs' windows");
+        denied.push_back("hold the keyboard back from other programs");
         reach.reason = "Kelvaro runs here through Xwayland, in a Wayland session. Wayland does "
-                       "not let an X11 program change the display's colour, nor reach other "
-                       "programs' windows or the keyboard.";
+                       "not let an X11 program " +
+                       joined(denied, ", nor ") + ".";
+        if (!reach.displayTint && facts.waylandDisplay)
+            reach.reason += " Nor does the compositor give Kelvaro a gamma control it can use.";
         reach.remedy = "Log in to an X11 session to use all of Kelvaro.";
     } else if (!facts.randr) {
         reach.displayTint = false;
@@ -120,6 +152,29 @@ std::string noDisplayMessage(const char* display, const char* waylandDisplay) {
     return "kelvaro: no X display: DISPLAY is not set" + howTo;
 }
 
+std::string methodsText(const std::optional<SessionFacts>& session) {
+    std::string text =
+        "Display tint methods:\n"
+        "  randr          RandR gamma ramps of the X server's main output\n"
+        "  wayland-gamma  the Wayland compositor's gamma control of its first output,\n"
+        "                 under Xwayland on wlroots compositors (sway, Hyprland, river,\n"
+        "                 labwc, Wayfire)\n"
+        "Pointer hiding methods:\n"
+        "  xfixes         XFixes on the X server: over Kelvaro's and other X11 windows\n"
+        "  sway           sway's \"seat * hide_cursor\", under Xwayland on sway: over every\n"
+        "                 window, besides xfixes\n";
+    if (!session)
+        return text;
+    const SessionMethods methods = chooseMethods(*session);
+    const SessionReach reach = judgeSession(*session);
+    text += "In this session:\n";
+    text += std::string("  display tint    ") + methodName(methods.display) +
+            (reach.displayTint ? "" : " (cannot work here)") + "\n";
+    text += std::string("  pointer hiding  ") + methodName(methods.pointer) +
+            (reach.pointerHiding ? "" : " (X11 windows only here)") + "\n";
+    return text;
+}
+
 std::optional<SessionFacts> readSessionFacts() {
     std::unique_ptr<::Display, decltype(&XCloseDisplay)> connection(XOpenDisplay(nullptr),
                                                                     XCloseDisplay);
@@ -173,6 +228,14 @@ std::optional<SessionFacts> readSessionFacts() {
     }
     XSync(display, False);
     XSetErrorHandler(previous);
+    connection.reset();
+
+    if (facts.xwayland()) {
+        // Without WAYLAND_DISPLAY the compositor is not guessed at.
+        if (facts.waylandDisplay)
+            facts.waylandGamma = WaylandGammaDisplay({}, false).available();
+        facts.swayIpc = SwayIpc().connected();
+    }
     return facts;
 }
 

@@ -1,6 +1,6 @@
 // The pointer on sway: sway's hide_cursor over its IPC, X11 for the rest.
-// Implements: SwayPointer, hideCursorCommand, withCompositorHiding. Does not
-// implement: other compositors' pointer hiding.
+// Implements: SwayPointer, hideCursorCommand. Does not implement: other
+// compositors' pointer hiding.
 
 #include "platform/desktop/sway_pointer.h"
 
@@ -67,13 +67,6 @@ void SwayPointer::send(const std::string& command) {
                   << (reply ? *reply : std::string("no answer"))
                   << "); the pointer hides over X11 windows only\n";
     }
-}
-
-std::unique_ptr<Pointer> withCompositorHiding(std::unique_ptr<Pointer> pointer) {
-    auto sway = std::make_unique<SwayIpc>();
-    if (!sway->connected())
-        return pointer;
-    return std::make_unique<SwayPointer>(std::move(pointer), std::move(sway));
 }
 
 } // namespace kelvaro::desktop

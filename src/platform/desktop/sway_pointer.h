@@ -48,8 +48,4 @@ private:
     bool failureSaid_ = false;
 };
 
-// The pointer service for this session: pointer itself, or, when $SWAYSOCK
-// reaches a sway, pointer wrapped so that sway hides the pointer too.
-std::unique_ptr<Pointer> withCompositorHiding(std::unique_ptr<Pointer> pointer);
-
 } // namespace kelvaro::desktop
