@@ -10,44 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/private_bus.h"
 #include "desktop/x_server.h"
 
 namespace kelvaro::desktop {
 namespace {
 
-// A bus of our own: dbus-daemon with the session policy, which lets anyone own
-// any name.
-class PrivateBus {
-public:
-    PrivateBus() {
-        int ends[2];
-        if (pipe(ends) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], 3);
-        pid_ = testing::detail::spawn(
-            {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"}, &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        close(ends[1]);
-        char c = 0;
-        while (read(ends[0], &c, 1) == 1 && c != '\n')
-            address_ += c;
-        close(ends[0]);
-    }
-    ~PrivateBus() {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    const std::string& address() const { return address_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string address_;
-};
+using testing::PrivateBus;
 
 void sendPrepareForSleep(QDBusConnection& from, bool sleeping) {
     QDBusMessage signal = QDBusMessage::createSignal(

@@ -1,6 +1,7 @@
-// The battery answer built from /sys/class/power_supply.
-// Implements: reading supplies, charge, state, time left and the answer's text.
-// Does not implement: running programs (process_runner.cpp decides when to answer).
+// The battery answer, and the batteries read from /sys/class/power_supply.
+// Implements: reading supplies, charge, state, time left, adding batteries up and
+// the answer's text. Does not implement: running programs (process_runner.cpp
+// decides when to answer), UPower (upower_battery.cpp).
 
 #include "platform/desktop/power_supply.h"
 
@@ -61,15 +62,6 @@ std::optional<int> percentFrom(const SupplyAttributes& a) {
     return std::nullopt;
 }
 
-std::optional<int> minutesFromSeconds(std::optional<double> seconds) {
-    if (!seconds || *seconds <= 0)
-        return std::nullopt;
-    const double minutes = std::floor(*seconds / 60.0);
-    if (minutes > kLongestEstimateMinutes)
-        return std::nullopt;
-    return static_cast<int>(minutes);
-}
-
 // Hours of amount at rate (energy in µWh over power in µW, or charge in µAh over
 // current in µA). Some drivers sign the rate by direction, so only its size counts.
 std::optional<int> minutesAtRate(std::optional<double> amount, std::optional<double> rate) {
@@ -101,6 +93,79 @@ std::optional<int> minutesRemainingFrom(const SupplyAttributes& a, BatteryState 
         return minutesAtRate(missing("charge_full", "charge_now"), number(a, "current_now"));
     }
     return std::nullopt;
+}
+
+// The battery's voltage in µV, to turn charge into energy; the design voltage
+// first, as the present one moves with the charge.
+std::optional<double> voltageFrom(const SupplyAttributes& a) {
+    for (const char* key : {"voltage_min_design", "voltage_max_design", "voltage_now"})
+        if (auto volts = number(a, key); volts && *volts > 0)
+            return volts;
+    return std::nullopt;
+}
+
+std::optional<BatteryStore> storeFrom(const SupplyAttributes& a, const char* now, const char* full,
+                                      const char* rate) {
+    const auto n = number(a, now);
+    const auto f = number(a, full);
+    if (!n || !f || *n < 0 || *f <= 0)
+        return std::nullopt;
+    BatteryStore store{*n, *f, std::nullopt};
+    if (auto r = number(a, rate))
+        store.rate = std::fabs(*r);
+    return store;
+}
+
+// The store scaled by factor (a voltage in V turns µAh into µWh, its inverse back).
+BatteryStore scaled(const BatteryStore& store, double factor) {
+    BatteryStore result{store.now * factor, store.full * factor, std::nullopt};
+    if (store.rate)
+        result.rate = *store.rate * factor;
+    return result;
+}
+
+BatteryState combinedState(const std::vector<BatteryReading>& batteries) {
+    auto any = [&](BatteryState state) {
+        return std::any_of(batteries.begin(), batteries.end(),
+                           [&](const BatteryReading& b) { return b.state == state; });
+    };
+    if (any(BatteryState::Charging))
+        return BatteryState::Charging;
+    if (any(BatteryState::Discharging))
+        return BatteryState::Discharging;
+    if (std::all_of(batteries.begin(), batteries.end(),
+                    [](const BatteryReading& b) { return b.state == BatteryState::Full; }))
+        return BatteryState::Full;
+    if (any(BatteryState::NotCharging))
+        return BatteryState::NotCharging;
+    return BatteryState::Unknown;
+}
+
+struct Total {
+    BatteryStore store;
+    bool rateKnown = true;
+};
+
+// Every battery's store in one unit added up; nothing when a battery lacks it.
+// A battery doing what the whole does must give its rate; an idle one adds its
+// rate where it has one.
+std::optional<Total> totalOf(const std::vector<BatteryReading>& batteries,
+                             std::optional<BatteryStore> BatteryReading::*unit,
+                             BatteryState state) {
+    Total total;
+    total.store.rate = 0.0;
+    for (const BatteryReading& battery : batteries) {
+        const std::optional<BatteryStore>& store = battery.*unit;
+        if (!store)
+            return std::nullopt;
+        total.store.now += store->now;
+        total.store.full += store->full;
+        if (store->rate)
+            *total.store.rate += *store->rate;
+        else if (battery.state == state)
+            total.rateKnown = false;
+    }
+    return total;
 }
 
 std::string readTrimmed(const std::filesystem::path& file) {
@@ -135,12 +200,72 @@ std::string duration(int minutes) {
 
 } // namespace
 
+std::optional<int> minutesFromSeconds(std::optional<double> seconds) {
+    if (!seconds || !std::isfinite(*seconds) || *seconds <= 0)
+        return std::nullopt;
+    const double minutes = std::floor(*seconds / 60.0);
+    if (minutes > kLongestEstimateMinutes)
+        return std::nullopt;
+    return static_cast<int>(minutes);
+}
+
 BatteryReading batteryFromAttributes(const SupplyAttributes& attributes) {
     BatteryReading battery;
     battery.percent = percentFrom(attributes);
     battery.state = stateFromStatus(text(attributes, "status"));
     battery.minutesRemaining = minutesRemainingFrom(attributes, battery.state);
+    battery.energy = storeFrom(attributes, "energy_now", "energy_full", "power_now");
+    battery.charge = storeFrom(attributes, "charge_now", "charge_full", "current_now");
+    if (const auto microvolts = voltageFrom(attributes)) {
+        const double volts = *microvolts / 1e6;
+        if (!battery.energy && battery.charge)
+            battery.energy = scaled(*battery.charge, volts);
+        if (!battery.charge && battery.energy)
+            battery.charge = scaled(*battery.energy, 1.0 / volts);
+    }
     return battery;
+}
+
+std::optional<BatteryReading> combineBatteries(const std::vector<BatteryReading>& batteries) {
+    if (batteries.empty())
+        return std::nullopt;
+    if (batteries.size() == 1)
+        return batteries.front();
+
+    BatteryReading combined;
+    combined.state = combinedState(batteries);
+    std::optional<Total> total = totalOf(batteries, &BatteryReading::energy, combined.state);
+    if (total)
+        combined.energy = total->store;
+    else if ((total = totalOf(batteries, &BatteryReading::charge, combined.state)))
+        combined.charge = total->store;
+
+    if (total) {
+        const BatteryStore& all = total->store;
+        combined.percent =
+            static_cast<int>(std::lround(std::clamp(all.now / all.full * 100.0, 0.0, 100.0)));
+        if (total->rateKnown && *all.rate > 0) {
+            if (combined.state == BatteryState::Discharging)
+                combined.minutesRemaining = minutesFromSeconds(all.now / *all.rate * 3600.0);
+            else if (combined.state == BatteryState::Charging)
+                combined.minutesRemaining =
+                    minutesFromSeconds(std::max(all.full - all.now, 0.0) / *all.rate * 3600.0);
+        }
+        return combined;
+    }
+
+    // Sizes that cannot be compared: each battery that knows its percentage counts
+    // the same, and no time is guessed.
+    double sum = 0;
+    int known = 0;
+    for (const BatteryReading& battery : batteries)
+        if (battery.percent) {
+            sum += *battery.percent;
+            ++known;
+        }
+    if (known > 0)
+        combined.percent = static_cast<int>(std::lround(sum / known));
+    return combined;
 }
 
 PowerReading readPowerSupplies(const std::filesystem::path& root) {
@@ -153,6 +278,7 @@ PowerReading readPowerSupplies(const std::filesystem::path& root) {
     std::sort(folders.begin(), folders.end());
 
     PowerReading reading;
+    std::vector<BatteryReading> batteries;
     for (const auto& folder : folders) {
         const SupplyAttributes attributes = readAttributes(folder);
         const std::string type = text(attributes, "type");
@@ -167,51 +293,46 @@ PowerReading readPowerSupplies(const std::filesystem::path& root) {
             continue;
         if (number(attributes, "present").value_or(1) == 0)
             continue;
-        reading.batteries.push_back(batteryFromAttributes(attributes));
+        batteries.push_back(batteryFromAttributes(attributes));
     }
+    reading.battery = combineBatteries(batteries);
     return reading;
 }
 
 std::string batteryReport(const PowerReading& reading) {
-    const bool onBattery =
-        !reading.onExternalPower &&
-        std::any_of(reading.batteries.begin(), reading.batteries.end(),
-                    [](const BatteryReading& b) { return b.state == BatteryState::Discharging; });
+    const bool onBattery = !reading.onExternalPower && reading.battery &&
+                           reading.battery->state == BatteryState::Discharging;
     std::string report =
         std::string("Now drawing from '") + (onBattery ? "Battery Power" : "AC Power") + "'\n";
-    if (reading.batteries.empty())
+    if (!reading.battery)
         return report + " -No battery present\n";
 
-    for (std::size_t i = 0; i < reading.batteries.size(); ++i) {
-        const BatteryReading& b = reading.batteries[i];
-        std::string line =
-            " -InternalBattery-" + std::to_string(i) + " (id=" + std::to_string(i) + ")\t";
-        if (b.percent)
-            line += std::to_string(*b.percent) + "%; ";
-        const std::string remaining =
-            b.minutesRemaining ? duration(*b.minutesRemaining) + " remaining" : "(no estimate)";
-        switch (b.state) {
-        case BatteryState::Discharging:
-            line += "discharging; " + remaining + " ";
-            break;
-        case BatteryState::Charging:
-            line += "charging; " + remaining + " ";
-            break;
-        case BatteryState::Full:
-            line += "charged; 0:00 remaining ";
-            break;
-        case BatteryState::NotCharging:
-            // Held below full by the machine: plugged in, yet not taking charge. The
-            // words "not charging" would read as charging to anyone matching on
-            // "charging", so the state is given without them.
-            line += "AC attached; ";
-            break;
-        case BatteryState::Unknown:
-            break;
-        }
-        report += line + "present: true\n";
+    const BatteryReading& b = *reading.battery;
+    std::string line = " -InternalBattery-0 (id=0)\t";
+    if (b.percent)
+        line += std::to_string(*b.percent) + "%; ";
+    const std::string remaining =
+        b.minutesRemaining ? duration(*b.minutesRemaining) + " remaining" : "(no estimate)";
+    switch (b.state) {
+    case BatteryState::Discharging:
+        line += "discharging; " + remaining + " ";
+        break;
+    case BatteryState::Charging:
+        line += "charging; " + remaining + " ";
+        break;
+    case BatteryState::Full:
+        line += "charged; 0:00 remaining ";
+        break;
+    case BatteryState::NotCharging:
+        // Held below full by the machine: plugged in, yet not taking charge. The
+        // words "not charging" would read as charging to anyone matching on
+        // "charging", so the state is given without them.
+        line += "AC attached; ";
+        break;
+    case BatteryState::Unknown:
+        break;
     }
-    return report;
+    return report + line + "present: true\n";
 }
 
 } // namespace kelvaro::desktop

@@ -1,10 +1,11 @@
 // Running programs for the logic.
 // Implements: DesktopProcessRunner, runProgram. Does not implement: a shell, a
-// search path, input to the program, or time limits.
+// search path, input to the program, or time limits on programs.
 
 #include "platform/desktop/process_runner.h"
 
 #include "platform/desktop/power_supply.h"
+#include "platform/desktop/upower_battery.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -22,15 +23,26 @@ const char* const kBatteryCommand = "/usr/bin/pmset";
 
 } // namespace
 
-DesktopProcessRunner::DesktopProcessRunner(std::filesystem::path powerSupplyRoot)
-    : powerSupplyRoot_(std::move(powerSupplyRoot)) {}
+DesktopProcessRunner::DesktopProcessRunner(BatterySources sources)
+    : powerSupplyRoot_(std::move(sources.powerSupplyRoot)) {
+    if (sources.upowerBus)
+        upower_ = std::make_unique<UPowerBattery>(*sources.upowerBus, sources.upowerTimeLimit);
+}
+
+DesktopProcessRunner::~DesktopProcessRunner() = default;
 
 std::optional<std::string> DesktopProcessRunner::run(const std::string& path,
                                                      const std::vector<std::string>& arguments) {
     std::error_code error;
     if (path == kBatteryCommand && arguments == std::vector<std::string>{"-g", "batt"} &&
-        !std::filesystem::exists(path, error))
-        return batteryReport(readPowerSupplies(powerSupplyRoot_));
+        !std::filesystem::exists(path, error)) {
+        // UPower knows every battery and the machine's own quirks; the kernel's
+        // supplies are what is left without it.
+        std::optional<PowerReading> reading;
+        if (upower_)
+            reading = upower_->read();
+        return batteryReport(reading ? *reading : readPowerSupplies(powerSupplyRoot_));
+    }
     return runProgram(path, arguments);
 }
 
