@@ -25,10 +25,12 @@ work=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-xserver=$(pgrep -n Xvfb)
+# This display's own X server: other X servers may come and go meanwhile.
+xserver=$(pgrep -xf "Xvfb ${DISPLAY%.*} .*" | head -1)
 
 # CPU time in nanoseconds, all threads: finer than the clock ticks of /proc/PID/stat.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n }'; }
+# Printed with %.0f: mawk's %d stops at 2^31 ns, about two seconds.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f\n", n }'; }
 switches() {
   cat /proc/"$1"/task/*/status 2>/dev/null |
     awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n }'

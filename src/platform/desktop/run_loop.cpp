@@ -19,19 +19,36 @@ int milliseconds(double seconds) {
 int millisecondsUntil(double deadline, double now) {
     return milliseconds(deadline - now);
 }
+
+// A repeating interval of whole milliseconds (the idle check's 0.1 s, the warm-up's
+// second): Qt's own repeating precise timer keeps those deadlines (start + n *
+// interval; after a stall it goes on from where it caught up, without a burst), and
+// a tick then costs no re-registration of the timer. 0 for any other interval, such
+// as the motion test's 1/60 s.
+int wholeMilliseconds(double seconds) {
+    const double ms = seconds * 1000.0;
+    const double whole = std::round(ms);
+    return whole >= 1 && whole <= 2.0e9 && std::abs(ms - whole) < 1e-6 ? static_cast<int>(whole)
+                                                                       : 0;
+}
 } // namespace
 
 class QtRunLoop::QtTimer : public Timer {
 public:
     QtTimer(QtRunLoop& loop, double interval, bool repeats, std::function<void(Timer&)> block)
         : loop_(loop), interval_(interval), repeats_(repeats), block_(std::move(block)),
-          start_(loop.now()) {
-        timer_.setSingleShot(true);
+          start_(loop.now()), repeatEvery_(repeats ? wholeMilliseconds(interval) : 0) {
+        timer_.setSingleShot(repeatEvery_ == 0);
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
     }
 
-    void arm() { timer_.start(millisecondsUntil(nextDeadline(), loop_.now())); }
+    void arm() {
+        if (repeatEvery_ == 0)
+            timer_.start(millisecondsUntil(nextDeadline(), loop_.now()));
+        else if (!timer_.isActive())
+            timer_.start(repeatEvery_);
+    }
 
     void invalidate() override {
         if (!valid_)
@@ -56,11 +73,13 @@ private:
             keepAlive(*this);
             return;
         }
-        // Skip the deadlines already behind us so a stalled loop does not burst.
-        const double now = loop_.now();
-        if (nextDeadline() < now)
-            ticks_ = static_cast<std::uint64_t>(std::floor((now - start_) / interval_));
-        arm();
+        if (repeatEvery_ == 0) {
+            // Skip the deadlines already behind us so a stalled loop does not burst.
+            const double now = loop_.now();
+            if (nextDeadline() < now)
+                ticks_ = static_cast<std::uint64_t>(std::floor((now - start_) / interval_));
+            arm();
+        }
         auto keepAlive = block_; // the block may invalidate and release this timer
         keepAlive(*this);
     }
@@ -70,6 +89,7 @@ private:
     bool repeats_;
     std::function<void(Timer&)> block_;
     double start_;
+    int repeatEvery_; // milliseconds, when Qt repeats the timer itself
     std::uint64_t ticks_ = 0;
     bool valid_ = true;
     QTimer timer_;

@@ -4,10 +4,12 @@
 // Implements: RunLoop on Qt's event loop. Timers are single-shot precise QTimers
 // re-armed for each tick at an absolute deadline (start + n * interval), so a
 // 60 Hz timer neither drifts nor spins; ticks missed while the loop was busy
-// are skipped, not bunched. async() is a queued call; asyncAfter() runs its
-// block within microseconds of the delay (a long wait in two steps, so that the
-// kernel's timer slack of a thousandth of the wait does not make it late, and
-// the last fraction of a millisecond on the main queue). The loop keeps every
+// are skipped, not bunched. A repeating timer of whole milliseconds is a
+// repeating precise QTimer, which keeps the same deadlines by itself.
+// async() is a queued call; asyncAfter() runs its block within microseconds of
+// the delay (a long wait in two steps, so that the kernel's timer slack of a
+// thousandth of the wait does not make it late, and the last fraction of a
+// millisecond on the main queue). The loop keeps every
 // scheduled timer until it is invalidated.
 // Does not implement: run-loop modes; every block runs in every mode, also
 // while a modal dialog runs.
