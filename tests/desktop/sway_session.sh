@@ -68,14 +68,16 @@ swaysock=$(ls "$work"/runtime/sway-ipc.*.sock)
 handled() { sed -n "s/.*Handling command '\(.*\)'$/\1/p" "$work/sway.log"; }
 
 # What the session's user runs, in the session's environment: $wayland names
-# the compositor, $config the configuration folder.
+# the compositor, $config the configuration folder; a sanitizer build keeps its settings.
 wayland=wayland-1
 config=$work/config
 in_session() {
   "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$work" XDG_RUNTIME_DIR="$work/runtime" \
     XDG_CONFIG_HOME="$config" DISPLAY="$(cat "$work/runtime/display")" \
     WAYLAND_DISPLAY="$wayland" SWAYSOCK="$swaysock" XDG_SESSION_TYPE=wayland \
-    KELVARO_WIDGET_DUMP="$work/runtime/widgets.txt" "$@"
+    KELVARO_WIDGET_DUMP="$work/runtime/widgets.txt" \
+    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
+    ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} "$@"
 }
 export KELVARO_WIDGET_DUMP=$work/runtime/widgets.txt
 
@@ -125,7 +127,7 @@ end_kelvaro() {
   local status=$?
   pid=
   launcher=
-  [ "$status" = 0 ] && pass "ends with status 0 on SIGTERM" || fail "status $status"
+  [ "$status" = 0 ] && pass "ends with status 0 on SIGTERM" || fail "status $status: $(tail -5 "$work/stderr")"
   [ "$(handled | tail -1)" = 'seat * hide_cursor 0' ] \
     && pass "sway's pointer hiding is cleared at the end" || fail "sway handled: $(handled)"
 }
