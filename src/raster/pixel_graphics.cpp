@@ -5,6 +5,7 @@
 #include "raster/path_walker.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -200,6 +201,112 @@ Image makeImage(int width, int height, std::uint32_t fill) {
     return image;
 }
 
+namespace {
+
+// The geometry of a fill or a stroke in device pixels, prepared for painting in
+// any colour: a path's edges (one list for each clip rectangle), or axis-aligned
+// rectangles that wind one way, with their union prepared for each clip rectangle.
+struct Shape {
+    std::vector<EdgeList> edges;
+    std::vector<Box> rects;
+    std::vector<BoxList> boxes;
+    bool wholePixels = false; // every side of every rect on a pixel boundary
+    size_t weight() const {
+        size_t n = rects.size() * (boxes.size() + 1) + 1;
+        for (const EdgeList& e : edges)
+            n += e.size();
+        return n;
+    }
+};
+
+// What a shape is made from, as kept.
+struct ShapeKey {
+    double lineWidth; // 0: a fill
+    double scale, dx, dy, height;
+    std::vector<PixelRect> clips;
+    std::vector<Path::Element> elements;
+};
+
+// What a shape is made from, as asked for: compared with the keys kept without
+// copying the path.
+struct ShapeProbe {
+    double lineWidth;
+    double scale, dx, dy, height;
+    const std::vector<PixelRect>& clips;
+    const std::vector<Path::Element>& elements;
+
+    bool matches(const ShapeKey& k) const {
+        return k.lineWidth == lineWidth && k.scale == scale && k.dx == dx && k.dy == dy &&
+               k.height == height && k.clips == clips && k.elements == elements;
+    }
+    ShapeKey key() const { return {lineWidth, scale, dx, dy, height, clips, elements}; }
+
+    std::uint64_t hash() const {
+        std::uint64_t h = 0xcbf29ce484222325u;
+        auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001b3u + (h >> 29); };
+        auto mixDouble = [&mix](double v) { mix(std::bit_cast<std::uint64_t>(v)); };
+        for (double v : {lineWidth, scale, dx, dy, height})
+            mixDouble(v);
+        for (const PixelRect& c : clips)
+            mix((std::uint64_t(std::uint32_t(c.x0)) << 32 | std::uint32_t(c.y0)) ^
+                (std::uint64_t(std::uint32_t(c.x1)) << 21 | std::uint32_t(c.y1)));
+        for (const Path::Element& e : elements) {
+            mix(static_cast<std::uint64_t>(e.op));
+            for (double v : {e.point.x, e.point.y, e.rect.x, e.rect.y, e.rect.width, e.rect.height})
+                mixDouble(v);
+        }
+        return h;
+    }
+};
+
+// The shapes drawn lately. A pattern draws the same paths at the same size frame
+// after frame (a motion tick, a redraw of a static card), so their geometry is
+// kept; pictures are not. Each thread that draws has a cache of its own, bounded
+// by the count of shapes and of their edges and boxes.
+class ShapeCache {
+public:
+    std::shared_ptr<const Shape> find(std::uint64_t hash, const ShapeProbe& probe) {
+        for (size_t i = entries_.size(); i-- > 0;)
+            if (entries_[i].hash == hash && probe.matches(entries_[i].key)) {
+                std::rotate(entries_.begin() + static_cast<std::ptrdiff_t>(i),
+                            entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1, entries_.end());
+                return entries_.back().shape;
+            }
+        return nullptr;
+    }
+
+    void insert(std::uint64_t hash, ShapeKey key, std::shared_ptr<const Shape> shape) {
+        const size_t weight = shape->weight();
+        if (weight > kMaxWeight)
+            return;
+        weight_ += weight;
+        entries_.push_back({hash, std::move(key), std::move(shape), weight});
+        size_t drop = 0;
+        while (entries_.size() - drop > kMaxShapes || weight_ > kMaxWeight)
+            weight_ -= entries_[drop++].weight;
+        entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(drop));
+    }
+
+private:
+    static constexpr size_t kMaxShapes = 64;
+    static constexpr size_t kMaxWeight = 1 << 17;
+    struct Entry {
+        std::uint64_t hash;
+        ShapeKey key;
+        std::shared_ptr<const Shape> shape;
+        size_t weight;
+    };
+    std::vector<Entry> entries_;
+    size_t weight_ = 0;
+};
+
+ShapeCache& shapeCache() {
+    thread_local ShapeCache cache;
+    return cache;
+}
+
+} // namespace
+
 // The target, the mapping of the seam's points onto it, the clip, and the drawing
 // calls prepared but not yet painted. Each call is prepared once (its geometry in
 // device pixels, its edges sorted, its colours worked out) and is read-only from
@@ -223,17 +330,17 @@ struct PixelGraphics::Frame {
         std::uint32_t color;
     };
     struct PathOp {
-        std::vector<EdgeList> edges; // one for each clip rectangle
+        std::shared_ptr<const Shape> shape; // its edges
         std::uint32_t color;
     };
     struct UnionOp {
-        std::vector<BoxList> boxes; // one for each clip rectangle
+        std::shared_ptr<const Shape> shape; // its boxes
         std::uint32_t color;
     };
     // Whole-pixel rectangles that wind the same way in an opaque colour cover whole
     // pixels only, so painting each one gives exactly their union, and faster.
     struct WholeRectsOp {
-        std::vector<Box> rects;
+        std::shared_ptr<const Shape> shape; // its rects
         std::uint32_t color;
     };
     struct GradientOp {
@@ -328,44 +435,73 @@ struct PixelGraphics::Frame {
         }
     }
 
-    void addPolygons(const std::vector<Polygon>& polys, std::uint32_t color) {
+    // The prepared geometry of a fill (lineWidth 0) or a stroke (lineWidth in device
+    // pixels) of path: made once, then taken from the shape cache while the path,
+    // the placement and the clip stay the same.
+    std::shared_ptr<const Shape> shapeOf(const Path& path, double lineWidth) {
+        const ShapeProbe probe{lineWidth, scale, dx, dy, height, clips, path.elements()};
+        ShapeCache& cache = shapeCache();
+        const std::uint64_t hash = probe.hash();
+        if (std::shared_ptr<const Shape> shape = cache.find(hash, probe))
+            return shape;
+        std::vector<Polygon> polygons;
+        std::vector<bool> closed;
+        auto mapPoint = [this](Point p) { return map(p); };
+        Flattener<decltype(mapPoint)> flattener{mapPoint, scale, polygons, closed};
+        walkPath(path, flattener);
+        std::shared_ptr<const Shape> shape;
+        if (lineWidth > 0) {
+            std::vector<Polygon> outline;
+            strokeOutline(polygons, closed, lineWidth, outline);
+            shape = prepare(outline);
+        } else {
+            shape = prepare(polygons);
+        }
+        cache.insert(hash, probe.key(), shape);
+        return shape;
+    }
+
+    std::shared_ptr<const Shape> prepare(const std::vector<Polygon>& polys) const {
+        auto shape = std::make_shared<Shape>();
         if (polys.empty())
-            return;
+            return shape;
         // Axis-aligned rectangles that all wind the same way (the strokes of the
         // grid, the crosses and the markers): their non-zero fill is their union.
         if (std::all_of(polys.begin(), polys.end(), isAxisAlignedRect) &&
             std::all_of(polys.begin(), polys.end(), [&](const Polygon& p) {
                 return (turning(p) > 0) == (turning(polys.front()) > 0);
             })) {
-            std::vector<Box> boxes;
-            boxes.reserve(polys.size());
+            shape->rects.reserve(polys.size());
             bool wholePixels = true;
             for (const Polygon& p : polys) {
                 const auto [minX, maxX] = std::minmax({p[0].x, p[1].x, p[2].x, p[3].x});
                 const auto [minY, maxY] = std::minmax({p[0].y, p[1].y, p[2].y, p[3].y});
-                boxes.push_back({minX, minY, maxX, maxY});
+                shape->rects.push_back({minX, minY, maxX, maxY});
                 wholePixels = wholePixels && isWholePixel(minX) && isWholePixel(maxX) &&
                               isWholePixel(minY) && isWholePixel(maxY);
             }
-            if (wholePixels && (color >> 24) == 255) {
-                add(WholeRectsOp{std::move(boxes), color});
-                return;
-            }
-            UnionOp op{{}, color};
+            shape->wholePixels = wholePixels;
             for (const PixelRect& c : clips)
-                op.boxes.emplace_back(boxes, c);
-            add(std::move(op));
-            return;
+                shape->boxes.emplace_back(shape->rects, c);
+            return shape;
         }
-        PathOp op{{}, color};
         for (const PixelRect& c : clips) {
             EdgeList edges(c);
             for (const Polygon& p : polys)
                 edges.addPolygon(p);
             edges.finish();
-            op.edges.push_back(std::move(edges));
+            shape->edges.push_back(std::move(edges));
         }
-        add(std::move(op));
+        return shape;
+    }
+
+    void addShape(std::shared_ptr<const Shape> shape, std::uint32_t color) {
+        if (!shape->edges.empty())
+            add(PathOp{std::move(shape), color});
+        else if (shape->wholePixels && (color >> 24) == 255)
+            add(WholeRectsOp{std::move(shape), color});
+        else if (!shape->rects.empty())
+            add(UnionOp{std::move(shape), color});
     }
 
     void paint(const FillOp& op, size_t, Share&, int y0, int y1) const {
@@ -375,7 +511,7 @@ struct PixelGraphics::Frame {
     }
 
     void paint(const WholeRectsOp& op, size_t, Share&, int y0, int y1) const {
-        for (const Box& b : op.rects)
+        for (const Box& b : op.shape->rects)
             rectSpans(b, y0, y1, [&](int y, int x, int n, unsigned coverage) {
                 blendRun(row(y) + x, n, op.color, coverage);
             });
@@ -384,7 +520,7 @@ struct PixelGraphics::Frame {
     void paint(const UnionOp& op, size_t index, Share& share, int y0, int y1) const {
         std::vector<RectUnionSweep>& sweeps = share.unionSweeps[index];
         if (sweeps.empty())
-            for (const BoxList& boxes : op.boxes)
+            for (const BoxList& boxes : op.shape->boxes)
                 sweeps.emplace_back(boxes, y0);
         for (RectUnionSweep& sweep : sweeps)
             sweep.run(y1, [&](int y, int x, int n, unsigned coverage) {
@@ -395,14 +531,14 @@ struct PixelGraphics::Frame {
     void paint(const PathOp& op, size_t index, Share& share, int y0, int y1) const {
         std::vector<EdgeSweep>& sweeps = share.edgeSweeps[index];
         if (sweeps.empty())
-            for (const EdgeList& edges : op.edges)
+            for (const EdgeList& edges : op.shape->edges)
                 sweeps.emplace_back(edges, y0);
         for (size_t i = 0; i < sweeps.size(); ++i) {
             // The partly covered pixels are read as well as written. Painting a batch,
             // the band is in the cache; painting one call, ask for the pixels a few
             // rows below, where the edges will be next, rather than wait for each
             // cache line in turn.
-            const int lastRow = op.edges[i].clip().y1 - 1;
+            const int lastRow = op.shape->edges[i].clip().y1 - 1;
             if (ops.size() > 1)
                 sweeps[i].run(
                     share.scratch, y1,
@@ -548,24 +684,20 @@ void PixelGraphics::fillRect(const Rect& rect, const Color& color) {
 
 void PixelGraphics::fillPath(const Path& path, const Color& color) {
     Frame& f = *frame_;
-    std::vector<Polygon> polygons;
-    std::vector<bool> closed;
-    auto map = [&f](Point p) { return f.map(p); };
-    Flattener<decltype(map)> flattener{map, f.scale, polygons, closed};
-    walkPath(path, flattener);
-    f.addPolygons(polygons, premultipliedColor(color));
+    if (f.clips.empty() || path.empty())
+        return;
+    f.addShape(f.shapeOf(path, 0), premultipliedColor(color));
 }
 
 void PixelGraphics::strokePath(const Path& path, const Color& color, double lineWidth) {
     Frame& f = *frame_;
-    std::vector<Polygon> polygons, outline;
-    std::vector<bool> closed;
-    auto map = [&f](Point p) { return f.map(p); };
-    Flattener<decltype(map)> flattener{map, f.scale, polygons, closed};
-    walkPath(path, flattener);
+    if (f.clips.empty() || path.empty())
+        return;
     // A zero width is the thinnest line the device can show, one pixel.
-    strokeOutline(polygons, closed, lineWidth > 0 ? lineWidth * f.scale : 1.0, outline);
-    f.addPolygons(outline, premultipliedColor(color));
+    const double width = lineWidth > 0 ? lineWidth * f.scale : 1.0;
+    if (!(width > 0))
+        return;
+    f.addShape(f.shapeOf(path, width), premultipliedColor(color));
 }
 
 void PixelGraphics::fillLinearGradient(const Rect& rect, const std::vector<Color>& stops,

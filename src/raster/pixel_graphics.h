@@ -9,6 +9,10 @@
 // A frame is painted in bands of rows on every core (BandPool), each band by one
 // thread with its own sweeps; rows are independent in every operation here, so the
 // pixels are the same however the rows are shared out.
+// The geometry of a fill or stroke (the path flattened, stroked, its edges sorted)
+// is kept, per drawing thread, for the next drawing of the same path at the same
+// placement and clip: a pattern redrawn at one size prepares its paths once.
+// Pixels are never kept.
 
 #include "platform/graphics/graphics.h"
 #include "raster/scanline_raster.h"

@@ -326,12 +326,15 @@ void EdgeSweep::edgeCellsInRow(CellRow& scratch, const Edge& e, int row) const {
     add(first, sign * (next - q), (first + 1 - lo) * 0.5);
     q = next;
     const int fullEnd = std::min(last, width_);
+    CellRow::Cell* const cells = scratch.cells_.data();
     for (int c = first + 1; c < fullEnd; ++c) {
         next = heightInRow(yLo + (c + 1 - lo) * yPerX);
         const int cover = sign * (next - q);
-        scratch.add(c, cover, cover / 2);
+        cells[c].cover += cover;
+        cells[c].area += cover / 2;
         q = next;
     }
+    scratch.mark(first + 1, fullEnd);
     if (fullEnd < last)
         return; // the rest lies right of the clip
     add(last, sign * (qEnd - q), 1 - (hi - last) * 0.5);

@@ -177,6 +177,22 @@ private:
         bits_[static_cast<size_t>(x >> 6)] |= std::uint64_t{1} << (x & 63);
     }
 
+    // Marks the cells [from, to) as touched, their cover and area added apart: a run
+    // of cells sets its bits a word at a time.
+    void mark(int from, int to) {
+        if (to <= from)
+            return;
+        const int lastWord = (to - 1) >> 6;
+        for (int word = from >> 6; word <= lastWord; ++word) {
+            std::uint64_t m = ~std::uint64_t{0};
+            if (word == from >> 6)
+                m &= ~std::uint64_t{0} << (from & 63);
+            if (word == lastWord && (to & 63) != 0)
+                m &= ~(~std::uint64_t{0} << (to & 63));
+            bits_[static_cast<size_t>(word)] |= m;
+        }
+    }
+
     std::vector<Cell> cells_;
     std::vector<std::uint64_t> bits_;
     int minX_ = 0;
@@ -195,6 +211,7 @@ public:
     // Sorts the edges; no edge may be added afterwards, and sweeps may start.
     void finish();
     const PixelRect& clip() const { return clip_; }
+    size_t size() const { return edges_.size(); }
 
 private:
     friend class EdgeSweep;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelvaro::raster {
@@ -169,6 +170,54 @@ TEST(PixelGraphics, AnEmptyClipListDrawsNothing) {
     graphics.fillPath(star(4, 4, 4, 6), white);
     for (std::uint32_t p : image.pixels)
         EXPECT_EQ(p, 0xff000000u);
+}
+
+// The geometry of a path is kept from one drawing to the next, so the same path
+// drawn again at another placement, clip, height or line width, filled after
+// being stroked, or in another colour, must come out as it does on a thread that
+// has drawn nothing before (and so has nothing kept).
+TEST(PixelGraphics, KeptGeometryServesOnlyTheSamePathPlacementAndClip) {
+    struct Drawing {
+        const char* name;
+        double height;
+        PixelGraphics::Placement placement;
+        std::vector<PixelRect> clips;
+        double lineWidth; // 0: a fill
+        Color color;
+    };
+    const PixelRect whole{0, 0, 48, 40};
+    const Drawing drawings[] = {
+        {"fill", 40, {1, 0, 0}, {whole}, 0, white},
+        {"the same fill again", 40, {1, 0, 0}, {whole}, 0, white},
+        {"in another colour", 40, {1, 0, 0}, {whole}, 0, Color::rgb(1, 0, 0, 0.5)},
+        {"moved right", 40, {1, 3.5, 0}, {whole}, 0, white},
+        {"moved down", 40, {1, 0, 2.25}, {whole}, 0, white},
+        {"scaled", 40, {1.5, 0, 0}, {whole}, 0, white},
+        {"a different height", 36, {1, 0, 0}, {whole}, 0, white},
+        {"clipped", 40, {1, 0, 0}, {{4, 6, 30, 33}}, 0, white},
+        {"clipped in two", 40, {1, 0, 0}, {{4, 6, 30, 20}, {4, 20, 30, 33}}, 0, white},
+        {"stroked", 40, {1, 0, 0}, {whole}, 1, white},
+        {"stroked wider", 40, {1, 0, 0}, {whole}, 2.5, white},
+    };
+    Path path = star(20.3, 19.6, 17.2, 9);
+    path.addOval({6.5, 4.2, 30.1, 22.7});
+    auto draw = [&](const Drawing& d) {
+        Image image = makeImage(whole.x1, whole.y1, 0xff000000u);
+        PixelGraphics graphics(image.surface(), d.height, d.placement, d.clips);
+        if (d.lineWidth > 0)
+            graphics.strokePath(path, d.color, d.lineWidth);
+        else
+            graphics.fillPath(path, d.color);
+        return image;
+    };
+    std::vector<Image> inTurn;
+    for (const Drawing& d : drawings)
+        inTurn.push_back(draw(d));
+    for (size_t i = 0; i < std::size(drawings); ++i) {
+        Image fresh;
+        std::thread([&] { fresh = draw(drawings[i]); }).join();
+        EXPECT_TRUE(inTurn[i].pixels == fresh.pixels) << drawings[i].name;
+    }
 }
 
 TEST(PixelGraphics, OpaqueFillsOfEveryLengthAndAlignment) {
