@@ -16,7 +16,7 @@
 // Does not implement: other displays than the main one, colour profiles, Wayland.
 
 #include "platform/desktop/x_client.h"
-#include "platform/services.h"
+#include "platform/display.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -6,7 +6,7 @@
 // Does not implement: scripts (compileScript answers false), querying whether
 // the desktop session honours the entry.
 
-#include "platform/services.h"
+#include "platform/login_items.h"
 
 #include <filesystem>
 

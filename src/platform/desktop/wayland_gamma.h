@@ -21,7 +21,7 @@
 // ramps back (the protocol has no such request), compositors without the
 // wlroots gamma-control protocol.
 
-#include "platform/services.h"
+#include "platform/display.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,0 +1,34 @@
+#pragma once
+
+// The display service: the transfer formula, putting the display's own colour
+// back, and reconfiguration notices. Calls are made on the main thread.
+
+#include <cstdint>
+
+namespace kelvaro {
+
+using DisplayID = std::uint32_t;
+
+// Called for each display reconfiguration notice, possibly outside the main
+// thread's event handling: it may only read the preference store and hand work
+// to the main queue.
+using DisplayReconfigurationCallback = void (*)(DisplayID display, std::uint32_t flags,
+                                                void* userInfo);
+
+class Display {
+public:
+    virtual ~Display() = default;
+    virtual DisplayID mainDisplayID() const = 0;
+    // For each channel a component v in 0..1 is mapped to min + (max - min) * v^gamma.
+    // Returns 0 on success; callers may ignore it.
+    virtual int setDisplayTransferByFormula(DisplayID display, float redMin, float redMax,
+                                            float redGamma, float greenMin, float greenMax,
+                                            float greenGamma, float blueMin, float blueMax,
+                                            float blueGamma) = 0;
+    // Puts back the displays' own colour settings.
+    virtual void restoreColorSyncSettings() = 0;
+    virtual void registerReconfigurationCallback(DisplayReconfigurationCallback callback,
+                                                 void* userInfo) = 0;
+};
+
+} // namespace kelvaro
