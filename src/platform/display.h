@@ -9,6 +9,17 @@ namespace kelvaro {
 
 using DisplayID = std::uint32_t;
 
+// Result codes of setDisplayTransferByFormula.
+constexpr int kDisplaySuccess = 0;
+constexpr int kDisplayFailure = 1000;
+constexpr int kDisplayIllegalArgument = 1001;
+
+// Change flags passed with a reconfiguration notice.
+constexpr std::uint32_t kDisplaySetModeFlag = 1u << 3;
+constexpr std::uint32_t kDisplayAddFlag = 1u << 4;
+constexpr std::uint32_t kDisplayRemoveFlag = 1u << 5;
+constexpr std::uint32_t kDisplayDesktopShapeChangedFlag = 1u << 12;
+
 // Called for each display reconfiguration notice, possibly outside the main
 // thread's event handling: it may only read the preference store and hand work
 // to the main queue.
@@ -20,7 +31,9 @@ public:
     virtual ~Display() = default;
     virtual DisplayID mainDisplayID() const = 0;
     // For each channel a component v in 0..1 is mapped to min + (max - min) * v^gamma.
-    // Returns 0 on success; callers may ignore it.
+    // Returns kDisplaySuccess, kDisplayFailure when the display cannot take it,
+    // or kDisplayIllegalArgument for an unknown display or a bad formula; callers may
+    // ignore it.
     virtual int setDisplayTransferByFormula(DisplayID display, float redMin, float redMax,
                                             float redGamma, float greenMin, float greenMax,
                                             float greenGamma, float blueMin, float blueMax,

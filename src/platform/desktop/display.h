@@ -71,15 +71,4 @@ private:
     std::vector<std::pair<DisplayReconfigurationCallback, void*>> callbacks_;
 };
 
-// Result codes of setDisplayTransferByFormula.
-constexpr int kDisplaySuccess = 0;
-constexpr int kDisplayFailure = 1000;
-constexpr int kDisplayIllegalArgument = 1001;
-
-// Change flags passed with a reconfiguration notice.
-constexpr std::uint32_t kDisplaySetModeFlag = 1u << 3;
-constexpr std::uint32_t kDisplayAddFlag = 1u << 4;
-constexpr std::uint32_t kDisplayRemoveFlag = 1u << 5;
-constexpr std::uint32_t kDisplayDesktopShapeChangedFlag = 1u << 12;
-
 } // namespace kelvaro::desktop

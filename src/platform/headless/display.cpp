@@ -9,7 +9,7 @@ int HeadlessDisplay::setDisplayTransferByFormula(DisplayID display, float redMin
     formulaCalls.push_back(
         {display,
          {redMin, redMax, redGamma, greenMin, greenMax, greenGamma, blueMin, blueMax, blueGamma}});
-    return 0;
+    return kDisplaySuccess;
 }
 
 void HeadlessDisplay::registerReconfigurationCallback(DisplayReconfigurationCallback callback,
