@@ -6,7 +6,7 @@
 
 #include "guardian/runtime_paths.h"
 #include "guardian/saved_ramps.h"
-#include "platform/desktop/gamma_ramp.h"
+#include "color/gamma_ramp.h"
 #include "platform/desktop/guardian_link.h"
 
 #include <X11/Xlib.h>

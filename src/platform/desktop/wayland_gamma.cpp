@@ -6,7 +6,7 @@
 #include "platform/desktop/wayland_gamma.h"
 
 #include "platform/desktop/display.h"
-#include "platform/desktop/gamma_ramp.h"
+#include "color/gamma_ramp.h"
 #include "wlr_gamma_control_unstable_v1_client.h"
 
 #include <QCoreApplication>
