@@ -4,7 +4,7 @@
 
 #include "platform/desktop/process_runner.h"
 
-#include "platform/desktop/power_supply.h"
+#include "chroma/power_supply.h"
 #include "platform/desktop/upower_battery.h"
 
 #include <cerrno>

@@ -1,9 +1,4 @@
-// The battery answer, and the batteries read from /sys/class/power_supply.
-// Implements: reading supplies, charge, state, time left, adding batteries up and
-// the answer's text. Does not implement: running programs (process_runner.cpp
-// decides when to answer), UPower (upower_battery.cpp).
-
-#include "platform/desktop/power_supply.h"
+#include "chroma/power_supply.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace kelvaro::desktop {
+namespace kelvaro {
 
 namespace {
 
@@ -335,4 +330,4 @@ std::string batteryReport(const PowerReading& reading) {
     return report + line + "present: true\n";
 }
 
-} // namespace kelvaro::desktop
+} // namespace kelvaro
