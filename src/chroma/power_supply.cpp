@@ -330,4 +330,13 @@ std::string batteryReport(const PowerReading& reading) {
     return report + line + "present: true\n";
 }
 
+bool asksForBattery(const std::string& path, const std::vector<std::string>& arguments) {
+    return path == "/usr/bin/pmset" && arguments == std::vector<std::string>{"-g", "batt"};
+}
+
+std::string batteryAnswer(const std::optional<PowerReading>& upower,
+                          const std::filesystem::path& root) {
+    return batteryReport(upower ? *upower : readPowerSupplies(root));
+}
+
 } // namespace kelvaro

@@ -68,4 +68,13 @@ std::optional<int> minutesFromSeconds(std::optional<double> seconds);
 // present: true", or " -No battery present" when there is none.
 std::string batteryReport(const PowerReading& reading);
 
+// Whether a program run is the battery line's question, "/usr/bin/pmset -g batt".
+bool asksForBattery(const std::string& path, const std::vector<std::string>& arguments);
+
+// The answer to that question where the program does not exist: UPower's
+// reading when it gave one, as UPower knows every battery and the machine's own
+// quirks; else the kernel's supplies under root, which are read only then.
+std::string batteryAnswer(const std::optional<PowerReading>& upower,
+                          const std::filesystem::path& root);
+
 } // namespace kelvaro

@@ -1,14 +1,89 @@
-// Batteries read from the kernel's power supply attributes, and added up.
+// The battery answer, and the batteries read from the kernel's power supply
+// attributes and added up.
 
+#include "chroma/battery_status.h"
 #include "chroma/power_supply.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kelvaro {
 namespace {
+
+const std::string kFixtures = KELVARO_TEST_DATA "/power_supply/";
+
+TEST(BatteryAnswer, SupplyTreesGiveTheOverlayTexts) {
+    struct Row {
+        const char* tree;
+        const char* text;
+    } rows[] = {
+        {"discharging", "95% - 5:12 left"},
+        {"charging", "80% - Charging (1:15)"},
+        {"full", "100% - Fully Charged"},
+        {"no_battery", ""},
+        {"unknown", "57%"},
+        {"no_estimate", "40% - Calculating..."},
+        {"charging_no_rate", "80% - Charging"},
+        {"not_charging", "80%"},
+        {"odd_values", "50% - 5:12 left"},
+        {"absent_battery", ""},
+        {"missing_tree", ""},
+        // BAT0 at 4 % of 50 Wh discharging, BAT1 idle at 92 % of 2 Ah at a design
+        // voltage of 11.1 V: 22.4 of 72.2 Wh, at BAT0's 10 W.
+        {"two_batteries", "31% - 2:14 left"},
+        // BAT0's charge unreadable, BAT1 in charge without a voltage: sizes that
+        // cannot be compared give the mean and no time.
+        {"two_batteries_unmatched", "48% - Calculating..."},
+    };
+    for (const Row& row : rows) {
+        const std::string answer = batteryAnswer(std::nullopt, kFixtures + row.tree);
+        EXPECT_EQ(batteryTextFromOutput(answer), row.text) << row.tree << "\n" << answer;
+    }
+}
+
+TEST(BatteryAnswer, HasTheCommandsShape) {
+    EXPECT_EQ(batteryAnswer(std::nullopt, kFixtures + "discharging"),
+              "Now drawing from 'Battery Power'\n"
+              " -InternalBattery-0 (id=0)\t95%; discharging; 5:12 remaining present: true\n");
+    EXPECT_EQ(batteryAnswer(std::nullopt, kFixtures + "charging"),
+              "Now drawing from 'AC Power'\n"
+              " -InternalBattery-0 (id=0)\t80%; charging; 1:15 remaining present: true\n");
+}
+
+TEST(BatteryAnswer, UPowersReadingComesBeforeTheKernels) {
+    BatteryReading battery;
+    battery.percent = 42;
+    battery.state = BatteryState::Discharging;
+    battery.minutesRemaining = 90;
+    const PowerReading upower{false, battery};
+    EXPECT_EQ(batteryTextFromOutput(batteryAnswer(upower, kFixtures + "discharging")),
+              "42% - 1:30 left");
+    // UPower seeing no battery is an answer too.
+    EXPECT_EQ(batteryTextFromOutput(batteryAnswer(PowerReading{true, std::nullopt},
+                                                  kFixtures + "discharging")),
+              "");
+}
+
+TEST(BatteryAnswer, OnlyTheExactQuestionIsTheBatterys) {
+    struct Row {
+        const char* path;
+        std::vector<std::string> arguments;
+        bool battery;
+    } rows[] = {
+        {"/usr/bin/pmset", {"-g", "batt"}, true},
+        {"/usr/bin/pmset", {"-g", "ps"}, false},
+        {"/usr/bin/pmset", {"-g", "batt", "-x"}, false},
+        {"/usr/bin/pmset", {"-g"}, false},
+        {"pmset", {"-g", "batt"}, false},
+        {"/usr/local/bin/pmset", {"-g", "batt"}, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(asksForBattery(row.path, row.arguments), row.battery)
+            << row.path << " " << row.arguments.size();
+}
 
 TEST(PowerSupply, TimeLeftFromWhatTheKernelGives) {
     struct Row {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace kelvaro::desktop {
 namespace {
 
@@ -32,47 +34,15 @@ TEST(ProcessRunner, RunsTheProgramItselfAndCapturesItsOutput) {
     EXPECT_EQ(big->size(), 1000000u);
 }
 
-TEST(ProcessRunner, BatteryTreesGiveTheOverlayTexts) {
-    struct Row {
-        const char* tree;
-        const char* text;
-    } rows[] = {
-        {"discharging", "95% - 5:12 left"},
-        {"charging", "80% - Charging (1:15)"},
-        {"full", "100% - Fully Charged"},
-        {"no_battery", ""},
-        {"unknown", "57%"},
-        {"no_estimate", "40% - Calculating..."},
-        {"charging_no_rate", "80% - Charging"},
-        {"not_charging", "80%"},
-        {"odd_values", "50% - 5:12 left"},
-        {"absent_battery", ""},
-        {"missing_tree", ""},
-        // BAT0 at 4 % of 50 Wh discharging, BAT1 idle at 92 % of 2 Ah at a design
-        // voltage of 11.1 V: 22.4 of 72.2 Wh, at BAT0's 10 W.
-        {"two_batteries", "31% - 2:14 left"},
-        // BAT0's charge unreadable, BAT1 in charge without a voltage: sizes that
-        // cannot be compared give the mean and no time.
-        {"two_batteries_unmatched", "48% - Calculating..."},
-    };
-    for (const Row& row : rows) {
-        DesktopProcessRunner runner(fromTree(row.tree));
-        const auto answer = runner.run("/usr/bin/pmset", {"-g", "batt"});
-        ASSERT_TRUE(answer) << row.tree;
-        EXPECT_EQ(batteryTextFromOutput(answer), row.text) << row.tree << "\n" << *answer;
-    }
-}
-
-TEST(ProcessRunner, BatteryAnswerHasTheCommandsShape) {
-    DesktopProcessRunner runner(fromTree("discharging"));
-    EXPECT_EQ(runner.run("/usr/bin/pmset", {"-g", "batt"}),
-              "Now drawing from 'Battery Power'\n"
-              " -InternalBattery-0 (id=0)\t95%; discharging; 5:12 remaining present: true\n");
-    DesktopProcessRunner charging(fromTree("charging"));
-    EXPECT_EQ(charging.run("/usr/bin/pmset", {"-g", "batt"}),
-              "Now drawing from 'AC Power'\n"
-              " -InternalBattery-0 (id=0)\t80%; charging; 1:15 remaining present: true\n");
-    // Only that exact question is answered from the tree.
+// Where the battery command is missing, the runner answers from the sources it
+// was given (the answer itself is tested in tests/chroma/power_supply_test.cpp).
+TEST(ProcessRunner, AnswersTheBatteryQuestionFromItsSources) {
+    if (std::filesystem::exists("/usr/bin/pmset"))
+        GTEST_SKIP() << "a program answers the battery question here";
+    DesktopProcessRunner runner(fromTree("two_batteries"));
+    const auto answer = runner.run("/usr/bin/pmset", {"-g", "batt"});
+    EXPECT_EQ(batteryTextFromOutput(answer), "31% - 2:14 left") << answer.value_or("nothing");
+    // Any other question goes to the program, which is not there.
     EXPECT_EQ(runner.run("/usr/bin/pmset", {"-g", "ps"}), std::nullopt);
 }
 
