@@ -4,6 +4,7 @@
 // back, and reconfiguration notices. Calls are made on the main thread.
 
 #include <cstdint>
+#include <functional>
 
 namespace kelvaro {
 
@@ -23,8 +24,7 @@ constexpr std::uint32_t kDisplayDesktopShapeChangedFlag = 1u << 12;
 // Called for each display reconfiguration notice, possibly outside the main
 // thread's event handling: it may only read the preference store and hand work
 // to the main queue.
-using DisplayReconfigurationCallback = void (*)(DisplayID display, std::uint32_t flags,
-                                                void* userInfo);
+using DisplayReconfigurationCallback = std::function<void(DisplayID display, std::uint32_t flags)>;
 
 class Display {
 public:
@@ -40,8 +40,7 @@ public:
                                             float blueGamma) = 0;
     // Puts back the displays' own colour settings.
     virtual void restoreColorSyncSettings() = 0;
-    virtual void registerReconfigurationCallback(DisplayReconfigurationCallback callback,
-                                                 void* userInfo) = 0;
+    virtual void registerReconfigurationCallback(DisplayReconfigurationCallback callback) = 0;
 };
 
 } // namespace kelvaro

@@ -47,8 +47,7 @@ protected:
     void launch() {
         display = std::make_unique<X11Display>();
         ASSERT_TRUE(display->available());
-        display->registerReconfigurationCallback(
-            [](DisplayID, std::uint32_t, void* count) { ++*static_cast<int*>(count); }, &notices);
+        display->registerReconfigurationCallback([this](DisplayID, std::uint32_t) { ++notices; });
         platform = std::make_unique<Platform>(
             Platform{host.runLoop, host.defaults, *display, host.pointer, host.screens, host.keyTap,
                      host.hid, host.workspace, host.loginItems, host.processes, host.standardOutput,

@@ -44,8 +44,7 @@ public:
                                     float greenMin, float greenMax, float greenGamma, float blueMin,
                                     float blueMax, float blueGamma) override;
     void restoreColorSyncSettings() override;
-    void registerReconfigurationCallback(DisplayReconfigurationCallback callback,
-                                         void* userInfo) override;
+    void registerReconfigurationCallback(DisplayReconfigurationCallback callback) override;
 
     // False when there is no X server (said once on stderr) or no RandR gamma on
     // it (the start-up notice says so).
@@ -68,7 +67,7 @@ private:
     std::filesystem::path savedFile_;
     // The CRTCs whose own ramps the file holds.
     std::set<unsigned long> onDisk_;
-    std::vector<std::pair<DisplayReconfigurationCallback, void*>> callbacks_;
+    std::vector<DisplayReconfigurationCallback> callbacks_;
 };
 
 } // namespace kelvaro::desktop

@@ -276,15 +276,14 @@ void WaylandGammaDisplay::restoreColorSyncSettings() {
     flush();
 }
 
-void WaylandGammaDisplay::registerReconfigurationCallback(DisplayReconfigurationCallback callback,
-                                                          void* userInfo) {
-    callbacks_.emplace_back(callback, userInfo);
+void WaylandGammaDisplay::registerReconfigurationCallback(DisplayReconfigurationCallback callback) {
+    callbacks_.push_back(std::move(callback));
 }
 
 void WaylandGammaDisplay::notify(DisplayID display, std::uint32_t flags) {
     const auto callbacks = callbacks_;
-    for (const auto& [callback, userInfo] : callbacks)
-        callback(display, flags, userInfo);
+    for (const auto& callback : callbacks)
+        callback(display, flags);
 }
 
 void WaylandGammaDisplay::dispatch() {

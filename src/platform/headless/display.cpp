@@ -12,14 +12,13 @@ int HeadlessDisplay::setDisplayTransferByFormula(DisplayID display, float redMin
     return kDisplaySuccess;
 }
 
-void HeadlessDisplay::registerReconfigurationCallback(DisplayReconfigurationCallback callback,
-                                                      void* userInfo) {
-    callbacks.emplace_back(callback, userInfo);
+void HeadlessDisplay::registerReconfigurationCallback(DisplayReconfigurationCallback callback) {
+    callbacks.push_back(std::move(callback));
 }
 
 void HeadlessDisplay::postReconfiguration(DisplayID display, std::uint32_t flags) {
-    for (auto& [callback, userInfo] : callbacks)
-        callback(display, flags, userInfo);
+    for (const auto& callback : callbacks)
+        callback(display, flags);
 }
 
 } // namespace kelvaro::headless

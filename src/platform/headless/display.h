@@ -27,8 +27,7 @@ public:
                                     float greenMin, float greenMax, float greenGamma, float blueMin,
                                     float blueMax, float blueGamma) override;
     void restoreColorSyncSettings() override { ++restoreCount; }
-    void registerReconfigurationCallback(DisplayReconfigurationCallback callback,
-                                         void* userInfo) override;
+    void registerReconfigurationCallback(DisplayReconfigurationCallback callback) override;
 
     // Delivers one reconfiguration notice to every registered callback.
     void postReconfiguration(DisplayID display = 1, std::uint32_t flags = 0);
@@ -36,7 +35,7 @@ public:
     DisplayID mainDisplay = 1;
     std::vector<FormulaCall> formulaCalls;
     int restoreCount = 0;
-    std::vector<std::pair<DisplayReconfigurationCallback, void*>> callbacks;
+    std::vector<DisplayReconfigurationCallback> callbacks;
 };
 
 } // namespace kelvaro::headless
