@@ -2,19 +2,21 @@
 
 // Keyboard devices: a manager that reports a matching keyboard's removal.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 namespace kelvaro {
 
-using HidRemovalCallback = void (*)(void* context, int result, void* sender, void* device);
+// Called when a matching device is removed.
+using HidRemovalCallback = std::function<void()>;
 
 class HidManager {
 public:
     virtual ~HidManager() = default;
     virtual void setDeviceMatching(const std::map<std::string, int>& matching) = 0;
-    virtual void registerDeviceRemovalCallback(HidRemovalCallback callback, void* context) = 0;
+    virtual void registerDeviceRemovalCallback(HidRemovalCallback callback) = 0;
     virtual void scheduleWithMainRunLoop() = 0;
     virtual int open() = 0;
 };

@@ -13,7 +13,7 @@ std::shared_ptr<HidManager> HeadlessHid::createManager() {
 void HeadlessHid::removeKeyboard() {
     for (const auto& m : managers)
         if (m->opened && m->scheduled && m->callback)
-            m->callback(m->context, 0, m.get(), nullptr);
+            m->callback();
 }
 
 } // namespace kelvaro::headless

@@ -23,9 +23,8 @@ public:
     bool createSucceeds = true;
     struct Manager : HidManager {
         void setDeviceMatching(const std::map<std::string, int>& m) override { matching = m; }
-        void registerDeviceRemovalCallback(HidRemovalCallback cb, void* ctx) override {
-            callback = cb;
-            context = ctx;
+        void registerDeviceRemovalCallback(HidRemovalCallback cb) override {
+            callback = std::move(cb);
         }
         void scheduleWithMainRunLoop() override { scheduled = true; }
         int open() override {
@@ -33,8 +32,7 @@ public:
             return 0;
         }
         std::map<std::string, int> matching;
-        HidRemovalCallback callback = nullptr;
-        void* context = nullptr;
+        HidRemovalCallback callback;
         bool scheduled = false;
         bool opened = false;
     };
