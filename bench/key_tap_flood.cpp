@@ -15,7 +15,7 @@
 // release back behind its press.
 
 #include "platform/desktop/key_tap.h"
-#include "platform/desktop/keyboard_identity.h"
+#include "keyboard/keyboard_identity.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -211,7 +211,7 @@ bool setUp(bool swallow) {
         masters.push_back(setup.swallowed.master);
         // The tap types a keyboard by its XTEST device's name and ids.
         setup.swallowedType =
-            kelvaro::desktop::keyboardTypeFor({std::string(kSwallowedName) + " XTEST keyboard",
+            kelvaro::keyboardTypeFor({std::string(kSwallowedName) + " XTEST keyboard",
                                                kSwallowedIds.first, kSwallowedIds.second});
     }
     kelvaro::desktop::testing::openRecordingWindow(setup.recording, masters);

@@ -43,8 +43,10 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationDidFinishLaunching() {
     Preferences& defaults = platform_.defaults;
 
-    platform_.display.registerReconfigurationCallback(&AppDelegate::displayReconfigurationCallback,
-                                                      this);
+    platform_.display.registerReconfigurationCallback(
+        [this](DisplayID display, std::uint32_t flags) {
+            displayReconfigurationCallback(display, flags);
+        });
     defaults.removeObjectForKey(keys::AllowedKBID);
 
     buildMainWindow();

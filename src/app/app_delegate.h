@@ -70,8 +70,7 @@ public:
 
     // Reapplication and warm-up.
     void reapplyColorCorrection();
-    static void displayReconfigurationCallback(DisplayID display, std::uint32_t flags,
-                                               void* userInfo);
+    void displayReconfigurationCallback(DisplayID display, std::uint32_t flags);
 
     // Idle cursor hider.
     void sliderChanged();

@@ -85,10 +85,7 @@ KeyEvent* eventTapCallback(TapProxy*, int, KeyEvent* event, void* userInfo) {
     return event;
 }
 
-void keyboardRemovalCallback(void* context, int, void*, void*) {
-    if (!context)
-        return;
-    auto* app = static_cast<AppDelegate*>(context);
+void keyboardRemovalCallback(AppDelegate* app) {
     app->platform().runLoop.async([app] {
         if (!app->lockCheckbox->isOn())
             return;
@@ -195,7 +192,7 @@ void AppDelegate::setupHIDManager() {
     if (!hidManager)
         return;
     hidManager->setDeviceMatching({{"DeviceUsagePage", 1}, {"DeviceUsage", 6}});
-    hidManager->registerDeviceRemovalCallback(&keyboardRemovalCallback, this);
+    hidManager->registerDeviceRemovalCallback([this] { keyboardRemovalCallback(this); });
     hidManager->scheduleWithMainRunLoop();
     hidManager->open();
 }

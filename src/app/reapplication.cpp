@@ -35,16 +35,13 @@ void AppDelegate::startWarmUp() {
 
 // May run outside the main thread's event handling: it only reads the store
 // and hands everything else to the main queue.
-void AppDelegate::displayReconfigurationCallback(DisplayID, std::uint32_t, void* userInfo) {
-    if (!userInfo)
-        return;
-    auto* self = static_cast<AppDelegate*>(userInfo);
-    if (colorCorrectionEnabled(self->platform_.defaults) && self->initLabel)
-        self->platform_.runLoop.async([self] { self->initLabel->setHidden(false); });
-    self->platform_.runLoop.asyncAfter(kReapplyDelay, [self] {
-        self->applyColorCorrection();
-        if (self->initLabel)
-            self->initLabel->setHidden(true);
+void AppDelegate::displayReconfigurationCallback(DisplayID, std::uint32_t) {
+    if (colorCorrectionEnabled(platform_.defaults) && initLabel)
+        platform_.runLoop.async([this] { initLabel->setHidden(false); });
+    platform_.runLoop.asyncAfter(kReapplyDelay, [this] {
+        applyColorCorrection();
+        if (initLabel)
+            initLabel->setHidden(true);
     });
 }
 

@@ -3,9 +3,7 @@
 // Everything the logic needs of the platform, handed to it in one place.
 
 #include "platform/preferences.h"
-#include "platform/run_loop.h"
 #include "platform/services.h"
-#include "platform/ui/application.h"
 
 namespace kelvaro {
 

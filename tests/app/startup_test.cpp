@@ -215,9 +215,8 @@ TEST(Startup, OrderOfTheSequence) {
     LaunchedApp launched;
     launched.hp.defaults.setString("AllowedKBID", "7");
     launched.launch();
-    // The display callback is registered first, with the delegate as its context.
+    // The display callback is registered first.
     ASSERT_EQ(launched.hp.display.callbacks.size(), 1u);
-    EXPECT_EQ(launched.hp.display.callbacks[0].second, launched.app.get());
     EXPECT_EQ(launched.hp.workspace.observers.size(), 1u);
     // The idle timer and the warm-up timer run.
     EXPECT_EQ(launched.hp.runLoop.validTimers(), 2u);

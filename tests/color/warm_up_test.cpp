@@ -97,11 +97,5 @@ TEST(WarmUp, WakeReappliesAfterTwoSecondsWithoutTheLabel) {
     EXPECT_TRUE(app.initLabel->isHidden());
 }
 
-TEST(WarmUp, CallbackWithoutContextDoesNothing) {
-    headless::HeadlessPlatform hp;
-    AppDelegate::displayReconfigurationCallback(1, 0, nullptr);
-    EXPECT_EQ(hp.runLoop.pendingBlocks(), 0u);
-}
-
 } // namespace
 } // namespace kelvaro

@@ -11,7 +11,7 @@ inline QApplication& qtApplication() {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         return *app;
     static int argc = 1;
-    static char name[] = "kelvaro_qt_tests";
+    static char name[] = "kelvaro_desktop_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return *app;

@@ -5,7 +5,7 @@
 // get its own ramps back however the holder ends.
 
 #include "platform/desktop/display.h"
-#include "platform/desktop/gamma_ramp.h"
+#include "color/gamma_ramp.h"
 #include "platform/desktop/wayland_gamma.h"
 
 #include <gtest/gtest.h>

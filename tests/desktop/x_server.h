@@ -152,7 +152,7 @@ inline void OtherClient::pointerPosition(int& x, int& y) const {
 // The Qt application the services deliver their notices through.
 inline void ensureApplication() {
     static int argc = 1;
-    static char name[] = "kelvaro_qt_tests";
+    static char name[] = "kelvaro_desktop_tests";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new QCoreApplication(argc, argv);

@@ -26,7 +26,7 @@
 // between two stay-on-top windows beyond raise order, key-up monitors.
 
 #include "platform/desktop/run_loop.h"
-#include "platform/ui/application.h"
+#include "platform/application.h"
 #include "platform/ui/window.h"
 
 #include <QObject>

@@ -6,7 +6,7 @@
 
 #include "guardian/runtime_paths.h"
 #include "guardian/saved_ramps.h"
-#include "platform/desktop/gamma_ramp.h"
+#include "color/gamma_ramp.h"
 #include "platform/desktop/guardian_link.h"
 
 #include <X11/Xlib.h>
@@ -231,9 +231,8 @@ void X11Display::restoreColorSyncSettings() {
     }
 }
 
-void X11Display::registerReconfigurationCallback(DisplayReconfigurationCallback callback,
-                                                 void* userInfo) {
-    callbacks_.emplace_back(callback, userInfo);
+void X11Display::registerReconfigurationCallback(DisplayReconfigurationCallback callback) {
+    callbacks_.push_back(std::move(callback));
 }
 
 void X11Display::handleEvent(XEvent& event) {
@@ -257,8 +256,8 @@ void X11Display::handleEvent(XEvent& event) {
 
 void X11Display::notify(DisplayID display, std::uint32_t flags) {
     const auto callbacks = callbacks_;
-    for (const auto& [callback, userInfo] : callbacks)
-        callback(display, flags, userInfo);
+    for (const auto& callback : callbacks)
+        callback(display, flags);
 }
 
 } // namespace kelvaro::desktop

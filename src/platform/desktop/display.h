@@ -16,7 +16,7 @@
 // Does not implement: other displays than the main one, colour profiles, Wayland.
 
 #include "platform/desktop/x_client.h"
-#include "platform/services.h"
+#include "platform/display.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -44,8 +44,7 @@ public:
                                     float greenMin, float greenMax, float greenGamma, float blueMin,
                                     float blueMax, float blueGamma) override;
     void restoreColorSyncSettings() override;
-    void registerReconfigurationCallback(DisplayReconfigurationCallback callback,
-                                         void* userInfo) override;
+    void registerReconfigurationCallback(DisplayReconfigurationCallback callback) override;
 
     // False when there is no X server (said once on stderr) or no RandR gamma on
     // it (the start-up notice says so).
@@ -68,18 +67,7 @@ private:
     std::filesystem::path savedFile_;
     // The CRTCs whose own ramps the file holds.
     std::set<unsigned long> onDisk_;
-    std::vector<std::pair<DisplayReconfigurationCallback, void*>> callbacks_;
+    std::vector<DisplayReconfigurationCallback> callbacks_;
 };
-
-// Result codes of setDisplayTransferByFormula.
-constexpr int kDisplaySuccess = 0;
-constexpr int kDisplayFailure = 1000;
-constexpr int kDisplayIllegalArgument = 1001;
-
-// Change flags passed with a reconfiguration notice.
-constexpr std::uint32_t kDisplaySetModeFlag = 1u << 3;
-constexpr std::uint32_t kDisplayAddFlag = 1u << 4;
-constexpr std::uint32_t kDisplayRemoveFlag = 1u << 5;
-constexpr std::uint32_t kDisplayDesktopShapeChangedFlag = 1u << 12;
 
 } // namespace kelvaro::desktop

@@ -5,7 +5,7 @@
 
 #include "guardian/runtime_paths.h"
 #include "guardian/saved_ramps.h"
-#include "platform/desktop/gamma_ramp.h"
+#include "color/gamma_ramp.h"
 #include "platform/desktop/instance_lock.h"
 
 #include <X11/Xlib.h>

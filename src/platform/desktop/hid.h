@@ -6,7 +6,7 @@
 // no manager and the guard stays off.
 // Does not implement: removal notices (XInput 2 hierarchy events would carry them).
 
-#include "platform/services.h"
+#include "platform/hid.h"
 
 namespace kelvaro::desktop {
 

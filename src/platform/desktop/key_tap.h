@@ -39,7 +39,7 @@
 // pass untouched), the source device of a passed key (applications see the
 // XTEST device), tap locations and placements other than the session's head.
 
-#include "platform/services.h"
+#include "platform/key_tap.h"
 
 #include <chrono>
 

@@ -2,20 +2,15 @@
 
 // Starting the application at login through an XDG autostart entry.
 // Implements: LoginItems with $XDG_CONFIG_HOME/autostart/kelvaro.desktop (default
-// ~/.config/autostart) pointing at the running binary, and the entry's text.
+// ~/.config/autostart) pointing at the running binary (the entry's text is app/autostart_entry.h).
 // Does not implement: scripts (compileScript answers false), querying whether
 // the desktop session honours the entry.
 
-#include "platform/services.h"
+#include "platform/login_items.h"
 
 #include <filesystem>
 
 namespace kelvaro::desktop {
-
-// The autostart entry that starts the program at executable, or nothing when
-// that path cannot be written in an entry (control characters, bytes that are
-// not UTF-8).
-std::optional<std::string> autostartEntry(const std::string& executable);
 
 class DesktopLoginItems : public LoginItems {
 public:

@@ -10,7 +10,7 @@
 // time from before start (the idle time counts from start until the first move).
 
 #include "platform/desktop/x_client.h"
-#include "platform/services.h"
+#include "platform/pointer.h"
 
 #include <functional>
 #include <map>

@@ -4,7 +4,7 @@
 
 #include "platform/desktop/process_runner.h"
 
-#include "platform/desktop/power_supply.h"
+#include "chroma/power_supply.h"
 #include "platform/desktop/upower_battery.h"
 
 #include <cerrno>
@@ -17,12 +17,6 @@ extern char** environ;
 
 namespace kelvaro::desktop {
 
-namespace {
-
-const char* const kBatteryCommand = "/usr/bin/pmset";
-
-} // namespace
-
 DesktopProcessRunner::DesktopProcessRunner(BatterySources sources)
     : powerSupplyRoot_(std::move(sources.powerSupplyRoot)) {
     if (sources.upowerBus)
@@ -34,15 +28,8 @@ DesktopProcessRunner::~DesktopProcessRunner() = default;
 std::optional<std::string> DesktopProcessRunner::run(const std::string& path,
                                                      const std::vector<std::string>& arguments) {
     std::error_code error;
-    if (path == kBatteryCommand && arguments == std::vector<std::string>{"-g", "batt"} &&
-        !std::filesystem::exists(path, error)) {
-        // UPower knows every battery and the machine's own quirks; the kernel's
-        // supplies are what is left without it.
-        std::optional<PowerReading> reading;
-        if (upower_)
-            reading = upower_->read();
-        return batteryReport(reading ? *reading : readPowerSupplies(powerSupplyRoot_));
-    }
+    if (asksForBattery(path, arguments) && !std::filesystem::exists(path, error))
+        return batteryAnswer(upower_ ? upower_->read() : std::nullopt, powerSupplyRoot_);
     return runProgram(path, arguments);
 }
 

@@ -7,7 +7,7 @@
 // not answer in time. Does not implement: standard input (it reads /dev/null),
 // standard error (inherited), time limits on programs.
 
-#include "platform/services.h"
+#include "platform/process_runner.h"
 
 #include <chrono>
 #include <filesystem>

@@ -9,7 +9,7 @@
 // Does not implement: screen change notices (those come with the display service).
 
 #include "platform/geometry.h"
-#include "platform/services.h"
+#include "platform/screens.h"
 
 #include <QRect>
 

@@ -3,7 +3,7 @@
 // Desktop backend: standard output.
 // Implements: StandardOutput on the process's standard output, one line a call.
 
-#include "platform/services.h"
+#include "platform/standard_output.h"
 
 #include <iostream>
 

@@ -11,7 +11,7 @@
 // putting back a hide_cursor of the user's own configuration (sway does not
 // tell it; it is cleared to "never").
 
-#include "platform/services.h"
+#include "platform/pointer.h"
 
 #include <memory>
 #include <optional>

@@ -6,7 +6,7 @@
 // bus at a given address) within a time limit, and turning them into a
 // PowerReading. Does not implement: change notices, other UPower devices.
 
-#include "platform/desktop/power_supply.h"
+#include "chroma/power_supply.h"
 
 #include <QVariantMap>
 

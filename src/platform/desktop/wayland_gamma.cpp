@@ -6,7 +6,7 @@
 #include "platform/desktop/wayland_gamma.h"
 
 #include "platform/desktop/display.h"
-#include "platform/desktop/gamma_ramp.h"
+#include "color/gamma_ramp.h"
 #include "wlr_gamma_control_unstable_v1_client.h"
 
 #include <QCoreApplication>
@@ -276,15 +276,14 @@ void WaylandGammaDisplay::restoreColorSyncSettings() {
     flush();
 }
 
-void WaylandGammaDisplay::registerReconfigurationCallback(DisplayReconfigurationCallback callback,
-                                                          void* userInfo) {
-    callbacks_.emplace_back(callback, userInfo);
+void WaylandGammaDisplay::registerReconfigurationCallback(DisplayReconfigurationCallback callback) {
+    callbacks_.push_back(std::move(callback));
 }
 
 void WaylandGammaDisplay::notify(DisplayID display, std::uint32_t flags) {
     const auto callbacks = callbacks_;
-    for (const auto& [callback, userInfo] : callbacks)
-        callback(display, flags, userInfo);
+    for (const auto& callback : callbacks)
+        callback(display, flags);
 }
 
 void WaylandGammaDisplay::dispatch() {

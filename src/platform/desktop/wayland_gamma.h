@@ -21,7 +21,7 @@
 // ramps back (the protocol has no such request), compositors without the
 // wlroots gamma-control protocol.
 
-#include "platform/services.h"
+#include "platform/display.h"
 
 #include <cstdint>
 #include <memory>
@@ -52,8 +52,7 @@ public:
                                     float greenMin, float greenMax, float greenGamma, float blueMin,
                                     float blueMax, float blueGamma) override;
     void restoreColorSyncSettings() override;
-    void registerReconfigurationCallback(DisplayReconfigurationCallback callback,
-                                         void* userInfo) override;
+    void registerReconfigurationCallback(DisplayReconfigurationCallback callback) override;
 
     // True when the compositor offers gamma control of the main output with
     // ramps of a usable size.
@@ -95,7 +94,7 @@ private:
     bool failureSaid_ = false;
     bool started_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
-    std::vector<std::pair<DisplayReconfigurationCallback, void*>> callbacks_;
+    std::vector<DisplayReconfigurationCallback> callbacks_;
 };
 
 } // namespace kelvaro::desktop

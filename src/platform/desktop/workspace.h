@@ -6,7 +6,7 @@
 // a bus the application runs without wake notices, which it says once on stderr.
 // Does not implement: the notice before sleep, other notifications.
 
-#include "platform/services.h"
+#include "platform/workspace.h"
 
 #include <QObject>
 

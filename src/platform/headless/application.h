@@ -1,10 +1,12 @@
 #pragma once
 
-// The headless application: scripted modal alerts, key-down delivery through
-// the local monitors, animation groups in virtual time, and a window list.
+// Headless backend: the application object and the window server.
+// Implements: Application with modal alerts answered from a script a test sets
+// and recorded, key-downs delivered through the local monitors, animation groups
+// in virtual time, termination recorded; a window server that keeps a window list.
 
 #include "platform/headless/run_loop.h"
-#include "platform/ui/application.h"
+#include "platform/application.h"
 #include "platform/ui/window.h"
 
 #include <deque>

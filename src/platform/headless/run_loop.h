@@ -1,7 +1,10 @@
 #pragma once
 
-// Virtual time. Nothing happens until a test moves the clock with advance(),
-// which fires timers and delayed blocks in time order, or drains the main queue.
+// Headless backend: the main run loop in virtual time.
+// Implements: RunLoop whose clock moves only when a test calls advance(), which
+// fires timers and delayed blocks in time order and drains the main queue after
+// each; drainMainQueue() runs the main queue alone.
+// Does not implement: run-loop modes, other threads.
 
 #include "platform/run_loop.h"
 

@@ -1,14 +1,10 @@
-// Desktop backend: the keyboard type of an X input device.
-// Implements: keyboardTypeFor() and its table (see keyboard_identity.h).
-// Does not implement: any server access.
-
-#include "platform/desktop/keyboard_identity.h"
+#include "keyboard/keyboard_identity.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string_view>
 
-namespace kelvaro::desktop {
+namespace kelvaro {
 
 namespace {
 
@@ -68,4 +64,4 @@ std::int64_t keyboardTypeFor(const KeyboardDescription& device) {
     return kFirstExternalType + nameHash(device.name) % (kFirstIdentifiedType - kFirstExternalType);
 }
 
-} // namespace kelvaro::desktop
+} // namespace kelvaro

@@ -1,11 +1,11 @@
 #pragma once
 
-// The battery answer of the process runner in the two-line shape of
-// "pmset -g batt", and the kernel's power supply class (/sys/class/power_supply)
-// as its source where UPower does not answer.
-// Implements: reading the supplies' attributes, the charge, state and time left of
-// each system battery, every battery combined into one, and the answer's text.
-// Does not implement: running any program, asking UPower (upower_battery.h).
+// The battery answer in the two-line shape of "pmset -g batt", for the battery
+// line where that program does not exist, and the kernel's power supply class
+// (/sys/class/power_supply) as its source where UPower does not answer: the
+// supplies' attributes, the charge, state and time left of each system battery,
+// every battery combined into one, and the answer's text. Plain files only;
+// asking UPower is the desktop backend's (upower_battery.h).
 
 #include <filesystem>
 #include <map>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace kelvaro::desktop {
+namespace kelvaro {
 
 enum class BatteryState { Discharging, Charging, Full, NotCharging, Unknown };
 
@@ -68,4 +68,13 @@ std::optional<int> minutesFromSeconds(std::optional<double> seconds);
 // present: true", or " -No battery present" when there is none.
 std::string batteryReport(const PowerReading& reading);
 
-} // namespace kelvaro::desktop
+// Whether a program run is the battery line's question, "/usr/bin/pmset -g batt".
+bool asksForBattery(const std::string& path, const std::vector<std::string>& arguments);
+
+// The answer to that question where the program does not exist: UPower's
+// reading when it gave one, as UPower knows every battery and the machine's own
+// quirks; else the kernel's supplies under root, which are read only then.
+std::string batteryAnswer(const std::optional<PowerReading>& upower,
+                          const std::filesystem::path& root);
+
+} // namespace kelvaro

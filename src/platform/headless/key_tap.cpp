@@ -1,61 +1,8 @@
-#include "platform/headless/services.h"
+#include "platform/headless/key_tap.h"
 
 #include <algorithm>
 
 namespace kelvaro::headless {
-
-int HeadlessDisplay::setDisplayTransferByFormula(DisplayID display, float redMin, float redMax,
-                                                 float redGamma, float greenMin, float greenMax,
-                                                 float greenGamma, float blueMin, float blueMax,
-                                                 float blueGamma) {
-    formulaCalls.push_back(
-        {display,
-         {redMin, redMax, redGamma, greenMin, greenMax, greenGamma, blueMin, blueMax, blueGamma}});
-    return 0;
-}
-
-void HeadlessDisplay::registerReconfigurationCallback(DisplayReconfigurationCallback callback,
-                                                      void* userInfo) {
-    callbacks.emplace_back(callback, userInfo);
-}
-
-void HeadlessDisplay::postReconfiguration(DisplayID display, std::uint32_t flags) {
-    for (auto& [callback, userInfo] : callbacks)
-        callback(display, flags, userInfo);
-}
-
-double HeadlessPointer::secondsSinceLastEventType(int, int) const {
-    ++const_cast<HeadlessPointer*>(this)->idleQueries;
-    return clock_.now() - lastMove_;
-}
-
-void HeadlessPointer::setHiddenUntilMouseMoves(bool hidden) {
-    ++hideCalls;
-    if (hidden)
-        visible = false;
-}
-
-void HeadlessPointer::showCursor(DisplayID display) {
-    showCalls.push_back(display);
-    visible = true;
-}
-
-void HeadlessPointer::warpMouseCursorPosition(Point point) {
-    warps.push_back(point);
-    position = point;
-}
-
-void HeadlessPointer::moveMouse(Point to) {
-    position = to;
-    lastMove_ = clock_.now();
-    visible = true;
-}
-
-std::optional<Screen> HeadlessScreens::mainScreen() const {
-    if (screens.empty())
-        return std::nullopt;
-    return screens.front();
-}
 
 bool HeadlessKeyTap::isProcessTrustedWithOptions(bool prompt) {
     ++trustChecks;
@@ -134,52 +81,6 @@ bool HeadlessKeyTap::passThrough(Tap& tap, const KeyEvent& event, bool& asked) {
     const auto retyped = tap.handover.takeRetyped();
     return std::find(retyped.begin(), retyped.end(), RetypedKey{event.keyCode, press}) !=
            retyped.end();
-}
-
-std::shared_ptr<HidManager> HeadlessHid::createManager() {
-    if (!createSucceeds)
-        return nullptr;
-    auto manager = std::make_shared<Manager>();
-    managers.push_back(manager);
-    return manager;
-}
-
-void HeadlessHid::removeKeyboard() {
-    for (const auto& m : managers)
-        if (m->opened && m->scheduled && m->callback)
-            m->callback(m->context, 0, m.get(), nullptr);
-}
-
-std::optional<std::string> HeadlessLoginItems::registerMainApp() {
-    serviceCalls.push_back("register");
-    if (failure)
-        return failure;
-    registered = true;
-    return std::nullopt;
-}
-
-std::optional<std::string> HeadlessLoginItems::unregisterMainApp() {
-    serviceCalls.push_back("unregister");
-    if (failure)
-        return failure;
-    registered = false;
-    return std::nullopt;
-}
-
-bool HeadlessLoginItems::compileScript(const std::string& source) {
-    compiled.push_back(source);
-    return true;
-}
-
-void HeadlessLoginItems::executeScript() {
-    if (!compiled.empty())
-        executed.push_back(compiled.back());
-}
-
-std::optional<std::string> HeadlessProcessRunner::run(const std::string& path,
-                                                      const std::vector<std::string>& arguments) {
-    calls.emplace_back(path, arguments);
-    return output;
 }
 
 } // namespace kelvaro::headless

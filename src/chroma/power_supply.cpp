@@ -1,9 +1,4 @@
-// The battery answer, and the batteries read from /sys/class/power_supply.
-// Implements: reading supplies, charge, state, time left, adding batteries up and
-// the answer's text. Does not implement: running programs (process_runner.cpp
-// decides when to answer), UPower (upower_battery.cpp).
-
-#include "platform/desktop/power_supply.h"
+#include "chroma/power_supply.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace kelvaro::desktop {
+namespace kelvaro {
 
 namespace {
 
@@ -335,4 +330,13 @@ std::string batteryReport(const PowerReading& reading) {
     return report + line + "present: true\n";
 }
 
-} // namespace kelvaro::desktop
+bool asksForBattery(const std::string& path, const std::vector<std::string>& arguments) {
+    return path == "/usr/bin/pmset" && arguments == std::vector<std::string>{"-g", "batt"};
+}
+
+std::string batteryAnswer(const std::optional<PowerReading>& upower,
+                          const std::filesystem::path& root) {
+    return batteryReport(upower ? *upower : readPowerSupplies(root));
+}
+
+} // namespace kelvaro

@@ -1,12 +1,9 @@
-// The transfer formula as a gamma ramp.
-// Implements: formulaRamp. Does not implement: anything that talks to X11.
-
-#include "platform/desktop/gamma_ramp.h"
+#include "color/gamma_ramp.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace kelvaro::desktop {
+namespace kelvaro {
 
 std::optional<std::vector<std::uint16_t>> formulaRamp(int size, float min, float max, float gamma) {
     if (size <= 0 || !std::isfinite(min) || !std::isfinite(max) || !std::isfinite(gamma) ||
@@ -24,4 +21,4 @@ std::optional<std::vector<std::uint16_t>> formulaRamp(int size, float min, float
     return ramp;
 }
 
-} // namespace kelvaro::desktop
+} // namespace kelvaro

@@ -3,7 +3,7 @@
 // The application object's services: activation, modal alerts, the local key
 // monitor, animation groups and termination.
 
-#include "platform/services.h"
+#include "platform/key_tap.h"
 #include "platform/ui/alert.h"
 
 #include <functional>

@@ -1,12 +1,12 @@
 // Keyboard types from device descriptions as the X server gives them.
 
-#include "platform/desktop/keyboard_identity.h"
+#include "keyboard/keyboard_identity.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace kelvaro::desktop {
+namespace kelvaro {
 namespace {
 
 struct Case {
@@ -70,4 +70,4 @@ TEST(KeyboardIdentity, NamesWithoutIdsKeepTheirTypeAndMostlyDiffer) {
 }
 
 } // namespace
-} // namespace kelvaro::desktop
+} // namespace kelvaro

@@ -1,18 +1,16 @@
 #pragma once
 
-// Desktop backend: the keyboard type of an X input device.
-// Implements: keyboardTypeFor(), a stable integer per kind of physical keyboard
-// computed from what the X server tells about the device (its name and its
-// "Device Product ID" vendor and product), so that the same keyboard gets the
-// same type across replugs and restarts.
-// Does not implement: reading the device from the server (key_tap.cpp does), or
-// telling apart two keyboards of the same model: they are one kind and share a type.
+// The keyboard type of an input device: a stable integer per kind of physical
+// keyboard computed from what the display server tells about the device (its
+// name and its vendor and product ids), so that the same keyboard gets the same
+// type across replugs and restarts. Two keyboards of the same model are one
+// kind and share a type. Reading the device is the key tap's job.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace kelvaro::desktop {
+namespace kelvaro {
 
 struct KeyboardDescription {
     std::string name;
@@ -47,4 +45,4 @@ std::int64_t keyboardTypeFor(const KeyboardDescription& device);
 inline constexpr std::int64_t kBuiltInKeyboardType = 40;
 inline constexpr std::int64_t kBuiltInButtonsType = 41;
 
-} // namespace kelvaro::desktop
+} // namespace kelvaro
