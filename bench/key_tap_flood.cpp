@@ -184,8 +184,8 @@ struct Setup {
 
 Setup setup;
 
-kelvaro::KeyEvent* decide(kelvaro::TapProxy*, int, kelvaro::KeyEvent* event, void*) {
-    return event->keyboardType == setup.swallowedType ? nullptr : event;
+bool decide(const kelvaro::KeyEvent& event) {
+    return event.keyboardType != setup.swallowedType;
 }
 
 bool setUp(bool swallow) {
@@ -460,8 +460,7 @@ Figures flood(const Options& options) {
 std::optional<Figures> floodThroughTap(const Options& options) {
     // As Kelvaro makes it: a three-second answer time-out.
     kelvaro::desktop::X11KeyTap keyTap(std::chrono::seconds(3));
-    auto tap = keyTap.tapCreate(kelvaro::kTapLocationSession, kelvaro::kTapPlacementHeadInsert,
-                                kelvaro::kTapOptionDefault, 3072, &decide, nullptr);
+    auto tap = keyTap.tapCreate(3072, &decide);
     if (!tap)
         return std::nullopt;
     keyTap.addToMainRunLoop(tap);

@@ -42,8 +42,8 @@ XDevice* keyboard = nullptr;
 
 constexpr int kKey = 38;
 
-kelvaro::KeyEvent* passEverything(kelvaro::TapProxy*, int, kelvaro::KeyEvent* event, void*) {
-    return event;
+bool passEverything(const kelvaro::KeyEvent&) {
+    return true;
 }
 
 // Waits for the window to receive the key press (or release) of kKey.
@@ -98,8 +98,7 @@ void BM_KeyWithoutTap(benchmark::State& state) {
 
 void BM_KeyThroughTap(benchmark::State& state) {
     kelvaro::desktop::X11KeyTap keyTap;
-    auto tap = keyTap.tapCreate(kelvaro::kTapLocationSession, kelvaro::kTapPlacementHeadInsert,
-                                kelvaro::kTapOptionDefault, 3072, &passEverything, nullptr);
+    auto tap = keyTap.tapCreate(3072, &passEverything);
     if (!tap) {
         state.SkipWithError("no tap");
         return;

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 namespace kelvaro {
 namespace {
@@ -22,15 +23,11 @@ namespace {
 class CapturingKeyTap : public headless::HeadlessKeyTap {
 public:
     using HeadlessKeyTap::HeadlessKeyTap;
-    std::shared_ptr<EventTap> tapCreate(int location, int placement, int options,
-                                        std::uint64_t eventsOfInterest, TapCallback cb,
-                                        void* info) override {
+    std::shared_ptr<EventTap> tapCreate(std::uint64_t eventsOfInterest, TapCallback cb) override {
         callback = cb;
-        userInfo = info;
-        return HeadlessKeyTap::tapCreate(location, placement, options, eventsOfInterest, cb, info);
+        return HeadlessKeyTap::tapCreate(eventsOfInterest, std::move(cb));
     }
-    TapCallback callback = nullptr;
-    void* userInfo = nullptr;
+    TapCallback callback;
 };
 
 constexpr std::int64_t kPairedType = 40;
@@ -42,7 +39,7 @@ struct LockedApp {
         app.lockCheckbox->performClick();
         app.pairBtn->performClick();
         KeyEvent press{kEventTypeKeyDown, kPairedType, 0, {}};
-        tap.callback(nullptr, press.type, &press, tap.userInfo);
+        tap.callback(press);
         hp.runLoop.drainMainQueue();
         if (!app.lockCheckbox->isOn() ||
             hp.defaults.stringForKey("AllowedKBID") != std::to_string(kPairedType)) {
@@ -51,9 +48,7 @@ struct LockedApp {
         }
     }
 
-    KeyEvent* decide(KeyEvent& event) {
-        return tap.callback(nullptr, event.type, &event, tap.userInfo);
-    }
+    bool decide(const KeyEvent& event) { return tap.callback(event); }
 
     headless::HeadlessPlatform hp;
     CapturingKeyTap tap{hp.runLoop};
@@ -92,7 +87,7 @@ void BM_TapDecisionPairedPasses(benchmark::State& state) {
     LockedApp& locked = lockedApp();
     KeyEvent event{kEventTypeKeyDown, kPairedType, 0, {}};
     for (auto _ : state) {
-        KeyEvent* result = locked.decide(event);
+        bool result = locked.decide(event);
         benchmark::DoNotOptimize(result);
     }
     if (!locked.decide(event))
@@ -105,7 +100,7 @@ void BM_TapDecisionOtherSwallowed(benchmark::State& state) {
     LockedApp& locked = lockedApp();
     KeyEvent event{kEventTypeKeyUp, 60, 0, {}};
     for (auto _ : state) {
-        KeyEvent* result = locked.decide(event);
+        bool result = locked.decide(event);
         benchmark::DoNotOptimize(result);
     }
     if (locked.decide(event))

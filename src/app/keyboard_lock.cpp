@@ -63,16 +63,15 @@ Alert keyboardAlert(const char* message, const char* informative) {
 
 // Runs for every key-down and key-up while the tap holds the keyboards, before
 // any application sees it, so while the block is on it does one store lookup
-// and one parse and nothing more. Returning the event passes it; null swallows it.
-KeyEvent* eventTapCallback(TapProxy*, int, KeyEvent* event, void* userInfo) {
-    auto* app = static_cast<AppDelegate*>(userInfo);
-    const std::int64_t keyboardType = event->integerValueField(kEventFieldKeyboardType);
+// and one parse and nothing more. True passes the event; false swallows it.
+bool eventTapCallback(AppDelegate* app, const KeyEvent& event) {
+    const std::int64_t keyboardType = event.integerValueField(kEventFieldKeyboardType);
 
     // The key-down that completes a pairing reaches no application; the
     // capture touches controls and the store, so it runs after the tap returns.
-    if (app->isPairing && event->type == kEventTypeKeyDown) {
+    if (app->isPairing && event.type == kEventTypeKeyDown) {
         app->platform().runLoop.async([app, keyboardType] { app->completePairing(keyboardType); });
-        return nullptr;
+        return false;
     }
 
     if (app->lockCheckbox->isOn()) {
@@ -80,9 +79,9 @@ KeyEvent* eventTapCallback(TapProxy*, int, KeyEvent* event, void* userInfo) {
         const std::string_view text = stored && stored->isString()
                                           ? std::string_view(stored->asString())
                                           : std::string_view();
-        return keyEventPasses(keyboardType, parseKeyboardType(text)) ? event : nullptr;
+        return keyEventPasses(keyboardType, parseKeyboardType(text));
     }
-    return event;
+    return true;
 }
 
 void keyboardRemovalCallback(AppDelegate* app) {
@@ -136,9 +135,8 @@ bool AppDelegate::createEventTap() {
         return false;
     }
 
-    eventTap =
-        platform_.keyTap.tapCreate(kTapLocationSession, kTapPlacementHeadInsert, kTapOptionDefault,
-                                   kKeyEventMask, &eventTapCallback, this);
+    eventTap = platform_.keyTap.tapCreate(
+        kKeyEventMask, [this](const KeyEvent& event) { return eventTapCallback(this, event); });
     if (!eventTap) {
         alertLater(kHookFailedMessage, kHookFailedText);
         return false;

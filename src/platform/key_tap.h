@@ -4,6 +4,7 @@
 // swallowed by the tap's callback. Calls are made on the main thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,9 +13,6 @@ namespace kelvaro {
 constexpr int kEventTypeKeyDown = 10;
 constexpr int kEventTypeKeyUp = 11;
 constexpr int kEventFieldKeyboardType = 10;
-constexpr int kTapLocationSession = 1;
-constexpr int kTapPlacementHeadInsert = 0;
-constexpr int kTapOptionDefault = 0;
 
 struct KeyEvent {
     int type = kEventTypeKeyDown;
@@ -27,9 +25,8 @@ struct KeyEvent {
     }
 };
 
-struct TapProxy;
-// Returns the event to pass it on, or null to swallow it.
-using TapCallback = KeyEvent* (*)(TapProxy* proxy, int type, KeyEvent* event, void* userInfo);
+// Decides one key event: true passes it on, false swallows it.
+using TapCallback = std::function<bool(const KeyEvent& event)>;
 
 class EventTap {
 public:
@@ -42,10 +39,10 @@ public:
     // Whether this process may tap key events; with prompt, the platform asks
     // the user for the permission when it is missing.
     virtual bool isProcessTrustedWithOptions(bool prompt) = 0;
-    // Null when the tap cannot be created.
-    virtual std::shared_ptr<EventTap> tapCreate(int location, int placement, int options,
-                                                std::uint64_t eventsOfInterest,
-                                                TapCallback callback, void* userInfo) = 0;
+    // A tap of the whole login, ahead of every application, for the event
+    // types whose bits (1 << type) are set. Null when it cannot be created.
+    virtual std::shared_ptr<EventTap> tapCreate(std::uint64_t eventsOfInterest,
+                                                TapCallback callback) = 0;
     // Adds the tap's source to the main run loop in the common modes.
     virtual void addToMainRunLoop(const std::shared_ptr<EventTap>& tap) = 0;
     virtual void tapEnable(const std::shared_ptr<EventTap>& tap, bool enable) = 0;

@@ -74,9 +74,6 @@ TEST_F(KeyboardLock, TurningTheBoxOnInstallsOneKeyTapForTheLogin) {
     EXPECT_EQ(hp.keyTap.promptFlags, std::vector<bool>{true});
     ASSERT_EQ(hp.keyTap.created.size(), 1u);
     const auto& tap = hp.keyTap.created[0];
-    EXPECT_EQ(tap.location, 1);
-    EXPECT_EQ(tap.placement, 0);
-    EXPECT_EQ(tap.options, 0);
     EXPECT_EQ(tap.mask, 3072u);
     EXPECT_TRUE(app.eventTap);
     EXPECT_EQ(storedLock(), true);

@@ -33,11 +33,10 @@
 // created while another client holds a keyboard grab (a password prompt, a
 // screen locker, another tap).
 // Does not implement: the event's characters (KeyEvent::characters stays
-// empty), events rewritten by the callback (only pass or swallow counts),
-// floating keyboards (attached to no master, they reach no focused window),
-// keys typed through the core keyboard's XTEST device by other programs (they
-// pass untouched), the source device of a passed key (applications see the
-// XTEST device), tap locations and placements other than the session's head.
+// empty), floating keyboards (attached to no master, they reach no focused
+// window), keys typed through the core keyboard's XTEST device by other
+// programs (they pass untouched), the source device of a passed key
+// (applications see the XTEST device).
 
 #include "platform/key_tap.h"
 
@@ -55,9 +54,8 @@ public:
                        GuardianLink* guardian = nullptr);
 
     bool isProcessTrustedWithOptions(bool prompt) override;
-    std::shared_ptr<EventTap> tapCreate(int location, int placement, int options,
-                                        std::uint64_t eventsOfInterest, TapCallback callback,
-                                        void* userInfo) override;
+    std::shared_ptr<EventTap> tapCreate(std::uint64_t eventsOfInterest,
+                                        TapCallback callback) override;
     void addToMainRunLoop(const std::shared_ptr<EventTap>& tap) override;
     void tapEnable(const std::shared_ptr<EventTap>& tap, bool enable) override;
     void tapHoldKeyboards(const std::shared_ptr<EventTap>& tap, bool hold) override;

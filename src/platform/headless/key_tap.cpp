@@ -1,6 +1,7 @@
 #include "platform/headless/key_tap.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kelvaro::headless {
 
@@ -10,15 +11,13 @@ bool HeadlessKeyTap::isProcessTrustedWithOptions(bool prompt) {
     return trusted;
 }
 
-std::shared_ptr<EventTap> HeadlessKeyTap::tapCreate(int location, int placement, int options,
-                                                    std::uint64_t eventsOfInterest,
-                                                    TapCallback callback, void* userInfo) {
-    created.push_back({location, placement, options, eventsOfInterest});
+std::shared_ptr<EventTap> HeadlessKeyTap::tapCreate(std::uint64_t eventsOfInterest,
+                                                    TapCallback callback) {
+    created.push_back({eventsOfInterest});
     if (!createSucceeds)
         return nullptr;
     auto tap = std::make_shared<Tap>();
-    tap->callback = callback;
-    tap->userInfo = userInfo;
+    tap->callback = std::move(callback);
     tap->mask = eventsOfInterest;
     taps_.push_back(tap);
     return tap;
@@ -53,7 +52,7 @@ bool HeadlessKeyTap::deliver(int type, std::int64_t keyboardType, int keyCode) {
             passed = passThrough(*tap, event, asked);
         } else {
             asked = true;
-            passed = tap->callback(nullptr, type, &event, tap->userInfo) != nullptr;
+            passed = tap->callback(event);
         }
         if (!passed)
             break;
@@ -75,7 +74,7 @@ bool HeadlessKeyTap::passThrough(Tap& tap, const KeyEvent& event, bool& asked) {
         KeyEvent question{
             key.press ? kEventTypeKeyDown : kEventTypeKeyUp, key.keyboardType, key.keyCode, {}};
         asked = true;
-        const bool pass = tap.callback(nullptr, question.type, &question, tap.userInfo) != nullptr;
+        const bool pass = tap.callback(question);
         tap.handover.answer(sequence, pass);
     }
     const auto retyped = tap.handover.takeRetyped();

@@ -26,9 +26,8 @@ public:
     explicit HeadlessKeyTap(const VirtualRunLoop& clock) : clock_(clock) {}
 
     bool isProcessTrustedWithOptions(bool prompt) override;
-    std::shared_ptr<EventTap> tapCreate(int location, int placement, int options,
-                                        std::uint64_t eventsOfInterest, TapCallback callback,
-                                        void* userInfo) override;
+    std::shared_ptr<EventTap> tapCreate(std::uint64_t eventsOfInterest,
+                                        TapCallback callback) override;
     void addToMainRunLoop(const std::shared_ptr<EventTap>& tap) override;
     void tapEnable(const std::shared_ptr<EventTap>& tap, bool enable) override;
     void tapHoldKeyboards(const std::shared_ptr<EventTap>& tap, bool hold) override;
@@ -43,7 +42,6 @@ public:
     bool holdsKeyboards() const;
 
     struct Created {
-        int location, placement, options;
         std::uint64_t mask;
     };
     struct Delivered {
@@ -66,7 +64,6 @@ private:
 
     struct Tap : EventTap {
         TapCallback callback;
-        void* userInfo;
         std::uint64_t mask;
         bool onRunLoop = false;
         bool enabled = false;
