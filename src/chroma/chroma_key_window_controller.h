@@ -7,6 +7,7 @@
 #include "chroma/chroma_window.h"
 #include "patterns/crosshair_view.h"
 #include "patterns/pattern_view.h"
+#include "platform/key_codes.h"
 #include "platform/platform.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
@@ -76,10 +77,5 @@ private:
     Platform& platform_;
     std::shared_ptr<ChromaWindow> window_;
 };
-
-// The virtual key codes the tool's key handler acts on.
-constexpr int kKeyCodeEscape = 53;
-constexpr int kKeyCodeUpArrow = 126;
-constexpr int kKeyCodeDownArrow = 125;
 
 } // namespace kelvaro

@@ -16,8 +16,6 @@ protected:
     }
 };
 
-constexpr int kKeyCodeTab = 48;
-
 enum class ToolState { Shown, ControlsHidden, Closed, PanelOnly };
 
 const char* stateName(ToolState s) {
@@ -334,7 +332,7 @@ TEST_F(ChromaKeyWindowControllerTest, ArrowKeysActInEveryState) {
 TEST_F(ChromaKeyWindowControllerTest, OtherKeysReachTheFocusedWindowUnchanged) {
     auto c = launch();
     c->controlPanel->makeKeyAndOrderFront();
-    for (int key : {kKeyCodeTab, 36, 0, 123, 124}) {
+    for (int key : {kKeyCodeTab, kKeyCodeReturn, 0, kKeyCodeLeftArrow, kKeyCodeRightArrow}) {
         EXPECT_TRUE(hp.application.typeKeyDown(key)) << key;
         EXPECT_EQ(hp.application.keysReachingWindows.back().keyCode, key);
     }

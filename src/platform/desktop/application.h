@@ -42,8 +42,8 @@ namespace kelvaro::desktop {
 
 class WindowHost;
 
-// The system's virtual key code of a Qt key (Escape 53, arrows 123 to 126, ...);
-// -1 for keys without one.
+// The system's virtual key code of a Qt key (the codes the logic names are in
+// platform/key_codes.h); -1 for keys without one.
 int virtualKeyCode(int qtKey);
 
 class QtApplication : public QObject, public Application, public WindowServer {
