@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/child_process.h"
 #include "desktop/x_keyboards.h"
 #include "desktop/xvfb.h"
 #include "platform/file_preferences.h"
@@ -40,87 +41,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// A child process with its standard input and output on pipes.
-class Child {
-public:
-    Child(std::vector<std::string> argv, const std::string& display,
-          const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], STDIN_FILENO);
-            dup2(out[1], STDOUT_FILENO);
-            setenv("DISPLAY", display.c_str(), 1);
-            for (const auto& [name, value] : environment)
-                setenv(name.c_str(), value.c_str(), 1);
-            setenv("KELVARO_GUARDIAN", KELVARO_GUARDIAN, 1);
-            std::vector<char*> args;
-            for (auto& a : argv)
-                args.push_back(a.data());
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-    }
-    ~Child() {
-        if (input_ >= 0)
-            close(input_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (output_ >= 0)
-            close(output_);
-    }
-
-    void send(const std::string& line) {
-        const std::string text = line + "\n";
-        ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    // The next line it prints, or nothing when none comes in time.
-    std::optional<std::string> readLine(std::chrono::milliseconds timeout = 10s) {
-        const auto deadline = Clock::now() + timeout;
-        for (;;) {
-            if (auto end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd fd{output_, POLLIN, 0};
-            if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-                return std::nullopt;
-            char chunk[256];
-            const ssize_t got = read(output_, chunk, sizeof chunk);
-            if (got <= 0)
-                return std::nullopt;
-            buffer_.append(chunk, static_cast<size_t>(got));
-        }
-    }
-    std::optional<std::string> ask(const std::string& command) {
-        send(command);
-        return readLine();
-    }
-    void signal(int number) { kill(pid_, number); }
-    void killHard() {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    std::string buffer_;
-};
+using Child = kelvaro::testing::ChildProcess;
 
 struct Received {
     bool press;
@@ -296,9 +217,12 @@ protected:
     std::unique_ptr<Child>
     launch(int answerTimeoutMs = 3000,
            const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+        Child::Environment childEnvironment{{"DISPLAY", displayName_}};
+        childEnvironment.insert(childEnvironment.end(), environment.begin(), environment.end());
+        childEnvironment.emplace_back("KELVARO_GUARDIAN", KELVARO_GUARDIAN);
         auto child = std::make_unique<Child>(
             std::vector<std::string>{KELVARO_KEY_TAP_DRIVER, std::to_string(answerTimeoutMs)},
-            displayName_, environment);
+            childEnvironment);
         EXPECT_EQ(child->readLine(), "ready");
         return child;
     }
@@ -437,7 +361,7 @@ TEST_F(KeyTapTest, KillingTheTappingProcessGivesTheKeyboardsBackAtOnce) {
     tap(receiver_, A);
     EXPECT_EQ(receivedUpTo(builtIn_), taps({}));
 
-    kelvaro->killHard();
+    kelvaro->end(SIGKILL);
     tap(receiver_, S);
     tap(bluetooth_, Z);
     EXPECT_EQ(receivedUpTo(builtIn_), taps({S, Z}));
@@ -585,7 +509,7 @@ TEST_F(KeyTapTest, KillingKelvaroWhileAPassedKeyIsHeldReleasesItAtOnce) {
     key(builtIn_, W, true);
     EXPECT_EQ(receivedUpTo(builtIn_), (std::vector<Received>{{true, W}}));
 
-    kelvaro->killHard();
+    kelvaro->end(SIGKILL);
     const auto killed = Clock::now();
     std::vector<Arrival> got;
     while (Clock::now() - killed < 2s) {

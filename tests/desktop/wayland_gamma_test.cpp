@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/child_process.h"
 #include "desktop/headless_sway.h"
 #include "desktop/x_server.h"
 
@@ -37,82 +38,11 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Formula = std::array<float, 9>;
 
-// A process with its standard input and output on pipes; ended at the end.
-class Process {
+// Ended at the end by SIGKILL: the compositor and the drivers need no goodbye.
+class Process : public kelvaro::testing::ChildProcess {
 public:
-    Process(std::vector<std::string> argv,
-            const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], STDIN_FILENO);
-            dup2(out[1], STDOUT_FILENO);
-            for (const auto& [name, value] : environment)
-                setenv(name.c_str(), value.c_str(), 1);
-            std::vector<char*> args;
-            for (auto& a : argv)
-                args.push_back(a.data());
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-    }
-    ~Process() {
-        closeInput();
-        end(SIGKILL);
-        if (output_ >= 0)
-            close(output_);
-    }
-    void send(const std::string& line) {
-        const std::string text = line + "\n";
-        ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    void closeInput() {
-        if (input_ >= 0)
-            close(input_);
-        input_ = -1;
-    }
-    // Ends it with the signal (none: waits for it to end by itself).
-    void end(int signal) {
-        if (pid_ <= 0)
-            return;
-        if (signal)
-            kill(pid_, signal);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    std::optional<std::string> readLine(std::chrono::milliseconds timeout = 20s) {
-        const auto deadline = Clock::now() + timeout;
-        for (;;) {
-            if (auto end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd fd{output_, POLLIN, 0};
-            if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-                return std::nullopt;
-            char chunk[256];
-            const ssize_t got = read(output_, chunk, sizeof chunk);
-            if (got <= 0)
-                return std::nullopt;
-            buffer_.append(chunk, static_cast<size_t>(got));
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    std::string buffer_;
+    explicit Process(std::vector<std::string> argv, const Environment& environment = {})
+        : ChildProcess(std::move(argv), environment, SIGKILL) {}
 };
 
 struct ReceivedRamps {
