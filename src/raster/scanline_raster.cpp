@@ -30,11 +30,6 @@ void pushOriented(std::vector<Polygon>& out, Polygon p) {
     out.push_back(std::move(p));
 }
 
-// A height from a row's top, 0 to 1, in fixed point.
-inline int heightInRow(double t) {
-    return static_cast<int>(t * kCoverOne + 0.5);
-}
-
 } // namespace
 
 std::uint32_t premultiplied(double red, double green, double blue, double alpha) {
@@ -277,67 +272,15 @@ EdgeSweep::EdgeSweep(const EdgeList& edges, int rowStart)
     }
 }
 
-// The cells that the part of an edge inside one row touches. For each cell, cover is
-// the signed height of the part inside it, and area the signed share of the pixel to
-// the right of that part: a pixel's coverage is the cover of every cell to its left
-// plus its own area. Heights are quantised where the edge crosses a cell's side, so
-// the covers of one edge's cells add up to its height in the row exactly, and the
-// heights where two edges meet are the same for both. Every x here is 0 or more, so
-// truncation is floor. Cells at the clip's right side or beyond cover nothing
-// visible and are left out.
+// The part of an edge inside one row, where it starts or ends within the row.
 void EdgeSweep::edgeCellsInRow(CellRow& scratch, const Edge& e, int row) const {
     const double rowTop = row, rowBottom = row + 1.0;
     const double ya = e.y0 > rowTop ? e.y0 : rowTop;
     const double yb = e.y1 < rowBottom ? e.y1 : rowBottom;
     const double xa = ya == e.y0 ? e.x0 : e.x0 + (ya - e.y0) * e.slope;
     const double xb = yb == e.y1 ? e.x1 : e.x0 + (yb - e.y0) * e.slope;
-    const int qa = heightInRow(ya - rowTop), qb = heightInRow(yb - rowTop);
-    const int dy = (qb - qa) * e.dir;
-    auto add = [&](int x, int cover, double right) {
-        if (x < width_)
-            scratch.add(x, cover, static_cast<int>(cover * right));
-    };
-    const int ia = static_cast<int>(xa);
-    if (ia == static_cast<int>(xb)) {
-        add(ia, dy, 1 - ((xa + xb) * 0.5 - ia));
-        scratch.minX_ = std::min(scratch.minX_, ia);
-        scratch.maxX_ = std::max(scratch.maxX_, ia);
-        return;
-    }
-    // Walk the cells from left to right; each takes the height of its share of the edge.
-    const bool rising = xa < xb; // y grows with x
-    const double lo = rising ? xa : xb, hi = rising ? xb : xa;
-    const double yLo = (rising ? ya : yb) - rowTop;
-    const double yPerX = rising ? e.yPerX : -e.yPerX;
-    const int qEnd = rising ? qb : qa;
-    const int sign = rising ? e.dir : -e.dir;
-    const int first = static_cast<int>(lo);
-    int last = static_cast<int>(hi);
-    if (last == hi)
-        --last; // ends on the cell's left side: nothing of it in that cell
-    scratch.minX_ = std::min(scratch.minX_, first);
-    scratch.maxX_ = std::max(scratch.maxX_, last);
-    if (first == last) {
-        add(first, dy, 1 - ((lo + hi) * 0.5 - first));
-        return;
-    }
-    int q = rising ? qa : qb;
-    int next = heightInRow(yLo + (first + 1 - lo) * yPerX);
-    add(first, sign * (next - q), (first + 1 - lo) * 0.5);
-    q = next;
-    const int fullEnd = std::min(last, width_);
-    CellRow::Cell* const cells = scratch.cells_.data();
-    for (int c = first + 1; c < fullEnd; ++c) {
-        next = heightInRow(yLo + (c + 1 - lo) * yPerX);
-        const int cover = sign * (next - q);
-        cells[c].cover += cover;
-        cells[c].area += cover / 2;
-        q = next;
-    }
-    scratch.mark(first + 1, fullEnd);
-    if (fullEnd < last)
-        return; // the rest lies right of the clip
-    add(last, sign * (qEnd - q), 1 - (hi - last) * 0.5);
+    partCells(scratch, e, xa, xb, ya - rowTop, yb - rowTop, heightInRow(ya - rowTop),
+              heightInRow(yb - rowTop));
 }
 
 BoxList::BoxList(const std::vector<Box>& boxes, PixelRect clip)

@@ -116,7 +116,21 @@ inline void blendRun(std::uint32_t* row, int length, std::uint32_t color, unsign
 inline void blendPixel(std::uint32_t* p, std::uint32_t color, unsigned coverage) {
     const unsigned alpha = color >> 24;
     if (alpha == 255) {
-        // Opaque: the pixel moves towards the colour by the coverage, in one step.
+        // Opaque: the pixel moves towards the colour by the coverage, in one step:
+        // (colour x coverage + pixel x (255 - coverage)) / 255, rounded, per channel.
+#if defined(__SSE2__)
+        // The four channels in 16-bit lanes: the sum is at most 255 x 255 and the
+        // rounding adds at most 382, so nothing carries out of a lane.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i s = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero);
+        const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*p)), zero);
+        const __m128i t = _mm_add_epi16(
+            _mm_mullo_epi16(s, _mm_set1_epi16(static_cast<short>(coverage))),
+            _mm_mullo_epi16(d, _mm_set1_epi16(static_cast<short>(255 - coverage))));
+        const __m128i r = _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+        *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+#else
         const unsigned keep = 255 - coverage;
         const std::uint32_t d = *p;
         std::uint32_t rb = (color & 0x00ff00ffu) * coverage + (d & 0x00ff00ffu) * keep;
@@ -125,6 +139,7 @@ inline void blendPixel(std::uint32_t* p, std::uint32_t color, unsigned coverage)
             ((color >> 8) & 0x00ff00ffu) * coverage + ((d >> 8) & 0x00ff00ffu) * keep;
         ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
         *p = ag | rb;
+#endif
         return;
     }
     const std::uint32_t src = coverage >= 255 ? color : scalePixel(color, coverage);
@@ -155,6 +170,11 @@ inline unsigned coverageOf(int value) {
     if (a >= static_cast<unsigned>(kCoverOne))
         return 255;
     return (a * 255u + kCoverOne / 2) >> kCoverShift;
+}
+
+// A height from a row's top, 0 to 1, in fixed point.
+inline int heightInRow(double t) {
+    return static_cast<int>(t * kCoverOne + 0.5);
 }
 
 // One row of cells, the scratch space of the sweeps. It is left clear after every
@@ -248,6 +268,10 @@ private:
         return row_ >= list_->clip_.y1 || (next_ >= list_->edges_.size() && active_.empty());
     }
     void edgeCellsInRow(CellRow& scratch, const Edge& e, int row) const;
+    // The cells of the part of e from (xa, ta) to (xb, tb), ta < tb its heights below
+    // the row's top, quantised to qa and qb.
+    void partCells(CellRow& scratch, const Edge& e, double xa, double xb, double ta, double tb,
+                   int qa, int qb) const;
 
     const EdgeList* list_;
     int width_;
@@ -316,7 +340,6 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
             const Edge& e = *active_[i];
             // Most rows lie wholly inside an edge's height, and most edges are steep:
             // the edge crosses the row inside one cell, its full height.
-            bool done = false;
             if (e.y0 <= row && e.y1 >= row + 1) {
                 const double xa = e.x0 + (row - e.y0) * e.slope;
                 const double xb = e.y1 == row + 1 ? e.x1 : xa + e.slope;
@@ -327,11 +350,16 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
                     scratch.add(ia, cover, static_cast<int>(cover * right));
                     scratch.minX_ = std::min(scratch.minX_, ia);
                     scratch.maxX_ = std::max(scratch.maxX_, ia);
-                    done = true;
+                } else {
+                    // Across more than one cell: its end worked out from its start as
+                    // for a part of a row, so the cells are the same either way.
+                    const double end =
+                        e.y1 == row + 1 ? e.x1 : e.x0 + (row + 1.0 - e.y0) * e.slope;
+                    partCells(scratch, e, xa, end, 0.0, 1.0, 0, kCoverOne);
                 }
-            }
-            if (!done)
+            } else {
                 edgeCellsInRow(scratch, e, row);
+            }
             if (e.y1 > row + 1)
                 active_[keep++] = &e;
         }
@@ -340,38 +368,96 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
         if (scratch.maxX_ < 0)
             continue;
 
-        // The row's cells, left to right; each cell's pixel, then the run of pixels
-        // up to the next cell, which the winding so far covers evenly.
+        // The row's cells, left to right: before each cell, the run of pixels since the
+        // last one, which the winding so far covers evenly; then the cell's pixel.
+        std::uint64_t* const bits = scratch.bits_.data();
+        CellRow::Cell* const cells = scratch.cells_.data();
         const int lastWord = std::min(scratch.maxX_, width_ - 1) >> 6;
-        int word = scratch.minX_ >> 6;
-        std::uint64_t w = 0;
-        auto nextCell = [&]() -> int {
-            while (!w) {
-                if (word > lastWord)
-                    return -1;
-                w = scratch.bits_[static_cast<size_t>(word)];
-                scratch.bits_[static_cast<size_t>(word++)] = 0;
-            }
-            const int x = ((word - 1) << 6) + __builtin_ctzll(w);
-            w &= w - 1;
-            return x;
-        };
         int acc = 0;
-        for (int x = nextCell(); x >= 0;) {
-            const int next = nextCell();
-            CellRow::Cell& cell = scratch.cells_[static_cast<size_t>(x)];
-            const int value = acc + cell.area;
-            acc += cell.cover;
-            cell = CellRow::Cell{};
-            if (unsigned c = coverageOf(value))
-                pixel(row, x0 + x, c);
-            const int runEnd = next >= 0 ? next : width_;
-            if (runEnd > x + 1)
-                if (unsigned c = coverageOf(acc))
-                    span(row, x0 + x + 1, runEnd - x - 1, c);
-            x = next;
+        int runStart = 0; // the first pixel after the last cell
+        for (int word = scratch.minX_ >> 6; word <= lastWord; ++word) {
+            std::uint64_t w = bits[word];
+            if (!w)
+                continue;
+            bits[word] = 0;
+            do {
+                const int x = (word << 6) + __builtin_ctzll(w);
+                w &= w - 1;
+                if (x > runStart && acc != 0)
+                    if (unsigned c = coverageOf(acc))
+                        span(row, x0 + runStart, x - runStart, c);
+                CellRow::Cell& cell = cells[x];
+                const int value = acc + cell.area;
+                acc += cell.cover;
+                cell = CellRow::Cell{};
+                if (unsigned c = coverageOf(value))
+                    pixel(row, x0 + x, c);
+                runStart = x + 1;
+            } while (w);
         }
+        if (width_ > runStart && acc != 0)
+            if (unsigned c = coverageOf(acc))
+                span(row, x0 + runStart, width_ - runStart, c);
     }
+}
+
+// The cells that the part of an edge inside one row touches. For each cell, cover is
+// the signed height of the part inside it, and area the signed share of the pixel to
+// the right of that part: a pixel's coverage is the cover of every cell to its left
+// plus its own area. Heights are quantised where the edge crosses a cell's side, so
+// the covers of one edge's cells add up to its height in the row exactly, and the
+// heights where two edges meet are the same for both. Every x here is 0 or more, so
+// truncation is floor. Cells at the clip's right side or beyond cover nothing
+// visible and are left out.
+[[gnu::always_inline]] inline void EdgeSweep::partCells(CellRow& scratch, const Edge& e,
+                                                        double xa, double xb,
+                                 double ta, double tb, int qa, int qb) const {
+    const int dy = (qb - qa) * e.dir;
+    auto add = [&](int x, int cover, double right) {
+        if (x < width_)
+            scratch.add(x, cover, static_cast<int>(cover * right));
+    };
+    const int ia = static_cast<int>(xa);
+    if (ia == static_cast<int>(xb)) {
+        add(ia, dy, 1 - ((xa + xb) * 0.5 - ia));
+        scratch.minX_ = std::min(scratch.minX_, ia);
+        scratch.maxX_ = std::max(scratch.maxX_, ia);
+        return;
+    }
+    // Walk the cells from left to right; each takes the height of its share of the edge.
+    const bool rising = xa < xb; // y grows with x
+    const double lo = rising ? xa : xb, hi = rising ? xb : xa;
+    const double yLo = rising ? ta : tb;
+    const double yPerX = rising ? e.yPerX : -e.yPerX;
+    const int qEnd = rising ? qb : qa;
+    const int sign = rising ? e.dir : -e.dir;
+    const int first = static_cast<int>(lo);
+    int last = static_cast<int>(hi);
+    if (last == hi)
+        --last; // ends on the cell's left side: nothing of it in that cell
+    scratch.minX_ = std::min(scratch.minX_, first);
+    scratch.maxX_ = std::max(scratch.maxX_, last);
+    if (first == last) {
+        add(first, dy, 1 - ((lo + hi) * 0.5 - first));
+        return;
+    }
+    int q = rising ? qa : qb;
+    int next = heightInRow(yLo + (first + 1 - lo) * yPerX);
+    add(first, sign * (next - q), (first + 1 - lo) * 0.5);
+    q = next;
+    const int fullEnd = std::min(last, width_);
+    CellRow::Cell* const cells = scratch.cells_.data();
+    for (int c = first + 1; c < fullEnd; ++c) {
+        next = heightInRow(yLo + (c + 1 - lo) * yPerX);
+        const int cover = sign * (next - q);
+        cells[c].cover += cover;
+        cells[c].area += cover / 2;
+        q = next;
+    }
+    scratch.mark(first + 1, fullEnd);
+    if (fullEnd < last)
+        return; // the rest lies right of the clip
+    add(last, sign * (qEnd - q), 1 - (hi - last) * 0.5);
 }
 
 template <class SpanFn> void RectUnionSweep::run(int rowEnd, SpanFn&& span) {
