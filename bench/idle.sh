@@ -3,15 +3,19 @@
 # second, nothing moving): CPU of Kelvaro and of the X server, in % of one core,
 # and Kelvaro's wake-ups a second (context switches of all its threads). With a
 # second binary, the two run in turns on the same display and both are reported.
+# Each run also measures the floor: bench_ten_hertz, a program that only wakes
+# ten times a second, which no 0.1-second timer can undercut.
 # Prints every run and the medians.
 # The measure starts once the 20-second warm-up of the colour correction has
 # counted down (its label changes every second).
 # Usage: bench/idle.sh [kelvaro binary] [baseline binary]
-#   env: RUNS (default 5), SECONDS_EACH (30), SETTLE (seconds after the window shows, 23)
+#   env: RUNS (default 5), SECONDS_EACH (30), SETTLE (seconds after the window shows, 23),
+#        FLOOR (the floor program, default bench_ten_hertz beside the kelvaro binary's build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kelvaro=$(realpath "${1:-build/src/kelvaro}")
 baseline=${2:+$(realpath "$2")}
+floor=${FLOOR:-$(dirname "$kelvaro")/../bench/bench_ten_hertz}
 runs=${RUNS:-5}
 seconds=${SECONDS_EACH:-30}
 settle=${SETTLE:-23}
@@ -40,8 +44,12 @@ measure() { # label binary
   rm -rf "$work/config"
   XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime "$2" 2>/dev/null &
   pid=$!
-  until xdotool search --onlyvisible --name '^Kelvaro$' >/dev/null 2>&1; do sleep 0.05; done
-  sleep "$settle"
+  if [ "$1" = floor ]; then
+    sleep 1
+  else
+    until xdotool search --onlyvisible --name '^Kelvaro$' >/dev/null 2>&1; do sleep 0.05; done
+    sleep "$settle"
+  fi
   local c0 x0 s0 c1 x1 s1
   c0=$(cpu_ns "$pid") x0=$(cpu_ns "$xserver") s0=$(switches "$pid")
   sleep "$seconds"
@@ -57,12 +65,15 @@ mkdir -m 700 -p "$work/runtime"
 for i in $(seq "$runs"); do
   measure after "$kelvaro" | tee -a "$work/results"
   [ -n "$baseline" ] && measure before "$baseline" | tee -a "$work/results"
+  [ -x "$floor" ] && measure floor "$floor" | tee -a "$work/results"
 done
 echo "load: $(uptime)"
-for label in before after; do
+for label in before after floor; do
   grep -q "^$label " "$work/results" || continue
-  printf '%s: median Kelvaro CPU %s %%, X server CPU %s %%, %s wake-ups/s (%s runs of %s s)\n' \
-    "$label" "$(awk -v l=$label '$1 == l { print $2 }' "$work/results" | median)" \
+  who=Kelvaro
+  [ "$label" = floor ] && who=bench_ten_hertz
+  printf '%s: median %s CPU %s %%, X server CPU %s %%, %s wake-ups/s (%s runs of %s s)\n' \
+    "$label" "$who" "$(awk -v l=$label '$1 == l { print $2 }' "$work/results" | median)" \
     "$(awk -v l=$label '$1 == l { print $3 }' "$work/results" | median)" \
     "$(awk -v l=$label '$1 == l { print $4 }' "$work/results" | median)" "$runs" "$seconds"
 done
