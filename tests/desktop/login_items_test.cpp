@@ -8,21 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace kelvaro::desktop {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string execLine(const std::string& entry) {
-    std::istringstream lines(entry);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.rfind("Exec=", 0) == 0)
-            return line.substr(5);
-    return {};
-}
 
 class LoginItemFolder : public ::testing::Test {
 protected:
@@ -60,22 +50,16 @@ protected:
     fs::path root;
 };
 
-TEST_F(LoginItemFolder, RegisterWritesTheEntryForTheRunningBinaryAndUnregisterRemovesIt) {
+// Registering and unregistering as such are login_items_contract_test.cpp.
+TEST_F(LoginItemFolder, TheEntryLivesInTheConfigurationHomeAndScriptsAreNotOffered) {
     setenv("XDG_CONFIG_HOME", root.c_str(), 1);
     DesktopLoginItems items;
     EXPECT_TRUE(items.operatingSystemVersion().atLeast(13, 0, 0));
     EXPECT_FALSE(items.compileScript("tell application \"System Events\""));
     const fs::path entry = root / "autostart" / "kelvaro.desktop";
     EXPECT_EQ(items.entryPath(), entry);
-
     EXPECT_FALSE(items.registerMainApp());
-    EXPECT_EQ(execLine(read(entry)), fs::read_symlink("/proc/self/exe").string());
-    EXPECT_FALSE(items.registerMainApp()); // again: still one entry, rewritten
-    EXPECT_EQ(std::distance(fs::directory_iterator(root / "autostart"), {}), 1);
-
-    EXPECT_FALSE(items.unregisterMainApp());
-    EXPECT_FALSE(fs::exists(entry));
-    EXPECT_FALSE(items.unregisterMainApp()); // nothing left to remove is no failure
+    EXPECT_TRUE(fs::exists(entry));
 }
 
 TEST_F(LoginItemFolder, UnwritableFolderRevertsTheBoxWithTheDiagnosticLine) {

@@ -36,8 +36,10 @@ void HeadlessKeyTap::tapHoldKeyboards(const std::shared_ptr<EventTap>& tap, bool
 }
 
 bool HeadlessKeyTap::holdsKeyboards() const {
-    return std::any_of(taps_.begin(), taps_.end(),
-                       [](const auto& tap) { return tap->handover.holding(); });
+    return std::any_of(taps_.begin(), taps_.end(), [](const auto& held) {
+        const auto tap = held.lock();
+        return tap && tap->handover.holding();
+    });
 }
 
 bool HeadlessKeyTap::deliver(int type, std::int64_t keyboardType, int keyCode) {
@@ -45,12 +47,14 @@ bool HeadlessKeyTap::deliver(int type, std::int64_t keyboardType, int keyCode) {
     const bool key = type == kEventTypeKeyDown || type == kEventTypeKeyUp;
     bool passed = true;
     bool asked = false;
-    for (const auto& tap : taps_) {
-        if (!tap->onRunLoop || !tap->enabled || !(tap->mask & (std::uint64_t{1} << type)))
+    std::erase_if(taps_, [](const auto& tap) { return tap.expired(); });
+    for (const auto& held : taps_) {
+        const auto tap = held.lock();
+        if (!tap || !tap->onRunLoop || !tap->enabled)
             continue;
         if (key) {
             passed = passThrough(*tap, event, asked);
-        } else {
+        } else if (tap->mask & (std::uint64_t{1} << type)) {
             asked = true;
             passed = tap->callback(event);
         }
@@ -73,8 +77,11 @@ bool HeadlessKeyTap::passThrough(Tap& tap, const KeyEvent& event, bool& asked) {
     for (const auto& [sequence, key] : tap.handover.takeQuestions()) {
         KeyEvent question{
             key.press ? kEventTypeKeyDown : kEventTypeKeyUp, key.keyboardType, key.keyCode, {}};
-        asked = true;
-        const bool pass = tap.callback(question);
+        bool pass = true;
+        if (tap.mask & (std::uint64_t{1} << question.type)) {
+            asked = true;
+            pass = tap.callback(question);
+        }
         tap.handover.answer(sequence, pass);
     }
     const auto retyped = tap.handover.takeRetyped();

@@ -4,7 +4,10 @@
 // Implements: KeyTap with trust and creation a test can refuse; delivered key
 // events go through every installed, enabled tap in order under the same
 // hand-over rules as the desktop tap (TapHandover), on the virtual clock; every
-// creation, trust check and delivery is recorded.
+// creation, trust check and delivery is recorded. As on the desktop, a tap is
+// enabled when created, lasts as long as the logic holds it, and its mask says
+// which events its callback is asked about: a key outside the mask passes the
+// callback but still keeps to the rules (a release follows its press).
 // Does not implement: a key that waits for its answer (callbacks answer at once).
 
 #include "keyboard/tap_handover.h"
@@ -33,10 +36,10 @@ public:
     void tapHoldKeyboards(const std::shared_ptr<EventTap>& tap, bool hold) override;
 
     // Sends a key event from the keyboard of that type through every installed,
-    // enabled tap in order. A tap that holds the keyboards asks its callback and
-    // passes a release exactly when it passed the press; one that holds none lets
-    // keys by unasked. True when the event came through (passed), false when a
-    // tap swallowed it.
+    // enabled tap in order. A tap that holds the keyboards asks its callback (for
+    // the types of its mask) and passes a release exactly when it passed the
+    // press; one that holds none lets keys by unasked. True when the event came
+    // through (passed), false when a tap swallowed it.
     bool deliver(int type, std::int64_t keyboardType, int keyCode = 0);
     // Whether the logic has an installed tap hold the keyboards.
     bool holdsKeyboards() const;
@@ -66,7 +69,7 @@ private:
         TapCallback callback;
         std::uint64_t mask;
         bool onRunLoop = false;
-        bool enabled = false;
+        bool enabled = true;
         TapHandover handover{kAnswerTimeout};
     };
 
@@ -75,7 +78,8 @@ private:
     const VirtualRunLoop& clock_;
     // Each keyboard type stands for one keyboard.
     std::map<std::int64_t, int> devices_;
-    std::vector<std::shared_ptr<Tap>> taps_;
+    // The logic owns its taps; one it lets go is gone.
+    std::vector<std::weak_ptr<Tap>> taps_;
 };
 
 } // namespace kelvaro::headless
