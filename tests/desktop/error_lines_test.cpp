@@ -85,6 +85,25 @@ private:
     std::optional<std::string> old_;
 };
 
+// Whether the keyboard device comes to float within a while: a slave keyboard
+// some client grabs is listed as floating, so this is how a test sees the
+// tap take it without trying a grab of its own.
+bool floatsSoon(::Display* display, int device) {
+    const auto giveUp = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+        int count = 0;
+        XIDeviceInfo* info = XIQueryDevice(display, device, &count);
+        const bool floating = info && count == 1 && info->use == XIFloatingSlave;
+        if (info)
+            XIFreeDeviceInfo(info);
+        if (floating)
+            return true;
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
 class ErrorLines : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -160,6 +179,7 @@ TEST_F(ErrorLines, EachServiceSaysItsFailureInOneLineOnItsOwnSink) {
                  ASSERT_TRUE(tap);
                  keyTap.addToMainRunLoop(tap);
                  keyTap.tapHoldKeyboards(tap, true);
+                 ASSERT_TRUE(floatsSoon(typing, keyboard.device)) << "the tap never took it";
                  XTestFakeDeviceKeyEvent(typing, keyboard.opened, 38, True, nullptr, 0,
                                          CurrentTime);
                  XTestFakeDeviceKeyEvent(typing, keyboard.opened, 38, False, nullptr, 0,
