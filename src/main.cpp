@@ -7,6 +7,7 @@
 #include "platform/desktop/platform.h"
 #include "platform/desktop/session_reach.h"
 #include "platform/desktop/widget_dump.h"
+#include "platform/error_sink.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -103,9 +104,8 @@ void bringToFront(kelvaro::AppDelegate& delegate, kelvaro::Application& applicat
 
 // What is missing and how to get it, in one line.
 void sayNoDisplay() {
-    std::cerr << kelvaro::desktop::noDisplayMessage(std::getenv("DISPLAY"),
-                                                    std::getenv("WAYLAND_DISPLAY"))
-              << '\n';
+    kelvaro::writeErrorLine(
+        kelvaro::desktop::noDisplayMessage(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
 }
 
 // The way out of a tinted screen: one line on what was done, on stdout.
@@ -115,7 +115,6 @@ int resetAndEnd() {
         sayNoDisplay();
         return 1;
     }
-    std::cerr << reset.problems;
     if (reset.failed)
         return 1;
     std::cout << kelvaro::resetReport({reset.fromSaved, reset.linear, reset.otherRunning});
@@ -150,7 +149,7 @@ int main(int argc, char** argv) {
         std::cout << kelvaro::versionText(KELVARO_VERSION);
         return 0;
     case kelvaro::CommandLine::Action::Usage:
-        std::cerr << line.error << '\n';
+        kelvaro::writeErrorLine(line.error);
         return kelvaro::kUsageExitStatus;
     case kelvaro::CommandLine::Action::Methods:
         return listMethods();
@@ -180,7 +179,7 @@ int main(int argc, char** argv) {
     // worked where it cannot.
     const auto notice = kelvaro::desktop::sessionNotice(kelvaro::desktop::judgeSession(*session));
     if (notice)
-        std::cerr << notice->line << '\n';
+        kelvaro::writeErrorLine(notice->line);
 
     // The windows go to the X display that the display, pointer and keyboard
     // services use, even where Qt would pick Wayland. No session manager is

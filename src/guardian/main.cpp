@@ -41,8 +41,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// One write per line on standard error, which is Kelvaro's too: a line of the
+// guardian never runs into one of Kelvaro's, and a path it names stays on it.
 void say(const std::string& line) {
-    std::cerr << "kelvaro-guardian: " << line << std::endl;
+    std::string text = "kelvaro-guardian: " + line;
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    text += '\n';
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
 int ignoreXErrors(Display*, XErrorEvent*) {

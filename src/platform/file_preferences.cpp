@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <iostream>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -285,10 +284,7 @@ std::filesystem::path FilePreferences::defaultPath() {
 }
 
 void FilePreferences::report(const std::string& line) {
-    if (errors_)
-        errors_(line);
-    else
-        std::cerr << (line + '\n'); // one insertion, so a line is never split
+    sayError(errors_, line);
 }
 
 void FilePreferences::load() {

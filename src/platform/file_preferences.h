@@ -25,6 +25,7 @@
 // failed writes) and the store goes on with what it holds in memory; a file
 // that could not be read is never overwritten.
 
+#include "platform/error_sink.h"
 #include "platform/preferences.h"
 #include "platform/run_loop.h"
 
@@ -44,12 +45,11 @@ namespace kelvaro {
 
 class FilePreferences : public MemoryPreferences {
 public:
-    // Called by the thread that writes for a failed write (the writer thread
-    // when there is a run loop), by the constructing thread for a file that
-    // cannot be read; never two calls at once.
-    using ErrorSink = std::function<void(const std::string&)>;
-
-    FilePreferences(std::filesystem::path file, RunLoop* runLoop, ErrorSink errors = {});
+    // errors hears a failed write from the thread that writes (the writer
+    // thread when there is a run loop) and a file that cannot be read from the
+    // constructing thread; the store never makes two calls at once.
+    FilePreferences(std::filesystem::path file, RunLoop* runLoop,
+                    ErrorSink errors = writeErrorLine);
     // Writes what is pending, waiting for the writer, and stops it.
     ~FilePreferences() override;
     FilePreferences(const FilePreferences&) = delete;

@@ -4,16 +4,15 @@
 
 #include "platform/desktop/display.h"
 
+#include "color/gamma_ramp.h"
 #include "guardian/runtime_paths.h"
 #include "guardian/saved_ramps.h"
-#include "color/gamma_ramp.h"
 #include "platform/desktop/guardian_link.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 
 namespace kelvaro::desktop {
@@ -35,12 +34,13 @@ using Gamma = std::unique_ptr<XRRCrtcGamma, GammaDeleter>;
 
 } // namespace
 
-X11Display::X11Display(GuardianLink* guardian) : guardian_(guardian) {
+X11Display::X11Display(GuardianLink* guardian, ErrorSink errors)
+    : guardian_(guardian), errors_(std::move(errors)) {
     ::Display* dpy = x_.display();
     if (!dpy) {
         const char* name = std::getenv("DISPLAY");
-        std::cerr << "kelvaro: cannot open the X display \"" << (name ? name : "")
-                  << "\"; the display will not be tinted\n";
+        sayError(errors_, std::string("kelvaro: cannot open the X display \"") +
+                              (name ? name : "") + "\"; the display will not be tinted");
         return;
     }
     int errorBase = 0;
@@ -63,8 +63,8 @@ X11Display::X11Display(GuardianLink* guardian) : guardian_(guardian) {
         savedFile_ =
             guardian::savedRampsFile(*folder, guardian::displayKey(std::getenv("DISPLAY")));
     else
-        std::cerr << "kelvaro: " << error
-                  << "; the display's own colour cannot be kept for after a crash\n";
+        sayError(errors_, "kelvaro: " + error +
+                              "; the display's own colour cannot be kept for after a crash");
     takeOverLastRun();
     if (Resources resources{XRRGetScreenResourcesCurrent(dpy, root)}) {
         for (int i = 0; i < resources->ncrtc; ++i)
@@ -81,9 +81,9 @@ void X11Display::takeOverLastRun() {
         return;
     const auto crtcs = guardian::parseSavedRamps(*text);
     if (!crtcs) {
-        std::cerr << "kelvaro: " << savedFile_.string()
-                  << " does not hold colour ramps; the display's ramps as they are now count "
-                     "as its own\n";
+        sayError(errors_, "kelvaro: " + savedFile_.string() +
+                              " does not hold colour ramps; the display's ramps as they are now "
+                              "count as its own");
         return;
     }
     ::Display* dpy = x_.display();
@@ -95,8 +95,8 @@ void X11Display::takeOverLastRun() {
     }
     if (onDisk_.empty())
         return;
-    std::cerr << "kelvaro: the last run did not put the display's colour back; the ramps it "
-                 "saved count as the display's own\n";
+    sayError(errors_, "kelvaro: the last run did not put the display's colour back; the ramps it "
+                      "saved count as the display's own");
     if (guardian_)
         guardian_->rampsSaved(savedFile_);
 }
@@ -112,7 +112,8 @@ void X11Display::keepOnDisk(unsigned long crtc) {
     crtcs.push_back({crtc, own.red, own.green, own.blue});
     std::string error;
     if (!guardian::writeFileAtomically(savedFile_, guardian::formatSavedRamps(crtcs), &error)) {
-        std::cerr << "kelvaro: " << error << "; if Kelvaro is killed, the display keeps its tint\n";
+        sayError(errors_,
+                 "kelvaro: " + error + "; if Kelvaro is killed, the display keeps its tint");
         return;
     }
     onDisk_.insert(crtc);

@@ -17,6 +17,7 @@
 
 #include "platform/desktop/x_client.h"
 #include "platform/display.h"
+#include "platform/error_sink.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -36,8 +37,9 @@ class GuardianLink;
 
 class X11Display : public Display {
 public:
-    // The guardian, when there is one, learns where the own ramps are saved.
-    explicit X11Display(GuardianLink* guardian = nullptr);
+    // The guardian, when there is one, learns where the own ramps are saved;
+    // what goes wrong is said on errors.
+    explicit X11Display(GuardianLink* guardian = nullptr, ErrorSink errors = writeErrorLine);
 
     DisplayID mainDisplayID() const override;
     int setDisplayTransferByFormula(DisplayID display, float redMin, float redMax, float redGamma,
@@ -46,7 +48,7 @@ public:
     void restoreColorSyncSettings() override;
     void registerReconfigurationCallback(DisplayReconfigurationCallback callback) override;
 
-    // False when there is no X server (said once on stderr) or no RandR gamma on
+    // False when there is no X server (said once on errors) or no RandR gamma on
     // it (the start-up notice says so).
     bool available() const { return available_; }
 
@@ -64,6 +66,7 @@ private:
     int randrEventBase_ = 0;
     std::map<unsigned long, CrtcRamps> saved_;
     GuardianLink* guardian_;
+    ErrorSink errors_;
     std::filesystem::path savedFile_;
     // The CRTCs whose own ramps the file holds.
     std::set<unsigned long> onDisk_;

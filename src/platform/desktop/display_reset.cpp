@@ -3,9 +3,9 @@
 
 #include "platform/desktop/display_reset.h"
 
+#include "color/gamma_ramp.h"
 #include "guardian/runtime_paths.h"
 #include "guardian/saved_ramps.h"
-#include "color/gamma_ramp.h"
 #include "platform/desktop/instance_lock.h"
 
 #include <X11/Xlib.h>
@@ -75,7 +75,7 @@ bool setRamps(::Display* display, RRCrtc crtc, const std::vector<std::uint16_t>&
 
 } // namespace
 
-DisplayReset resetDisplayColour() {
+DisplayReset resetDisplayColour(const ErrorSink& errors) {
     DisplayReset reset;
     const char* displayName = std::getenv("DISPLAY");
     std::unique_ptr<::Display, decltype(&XCloseDisplay)> connection(XOpenDisplay(displayName),
@@ -91,7 +91,7 @@ DisplayReset resetDisplayColour() {
     std::string error;
     const auto folder = guardian::runtimeFolder(&error);
     if (!folder)
-        reset.problems += "kelvaro: " + error + "; no saved colour to look for\n";
+        sayError(errors, "kelvaro: " + error + "; no saved colour to look for");
     std::optional<LockProbe> lock;
     if (folder) {
         lock.emplace(instanceLockFile(*folder, key));
@@ -111,8 +111,8 @@ DisplayReset resetDisplayColour() {
             for (const auto& crtc : *crtcs)
                 saved[crtc.crtc] = crtc;
         } else {
-            reset.problems += "kelvaro: " + savedFile.string() +
-                              " does not hold colour ramps; linear ramps instead\n";
+            sayError(errors, "kelvaro: " + savedFile.string() +
+                                 " does not hold colour ramps; linear ramps instead");
         }
     }
 
@@ -122,8 +122,8 @@ DisplayReset resetDisplayColour() {
     int minor = 0;
     if (!XRRQueryExtension(display, &event, &errorBase) ||
         !XRRQueryVersion(display, &major, &minor) || (major == 1 && minor < 2) || major < 1) {
-        reset.problems += "kelvaro: this X server has no RandR extension, so it has no colour "
-                          "ramps to reset\n";
+        sayError(errors, "kelvaro: this X server has no RandR extension, so it has no colour "
+                         "ramps to reset");
         reset.failed = true;
         return reset;
     }
@@ -156,11 +156,11 @@ DisplayReset resetDisplayColour() {
     XSetErrorHandler(previous);
 
     if (firstError != 0) {
-        reset.problems += "kelvaro: the X server refused a colour ramp (error " +
-                          std::to_string(firstError) + ")\n";
+        sayError(errors, "kelvaro: the X server refused a colour ramp (error " +
+                             std::to_string(firstError) + ")");
     }
     if (reset.fromSaved + reset.linear == 0) {
-        reset.problems += "kelvaro: no display has colour ramps to reset\n";
+        sayError(errors, "kelvaro: no display has colour ramps to reset");
         reset.failed = true;
         return reset;
     }

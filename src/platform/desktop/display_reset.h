@@ -11,7 +11,7 @@
 // Does not implement: telling a running Kelvaro anything (it keeps its
 // settings and sets them again when they or the display change), Wayland.
 
-#include <string>
+#include "platform/error_sink.h"
 
 namespace kelvaro::desktop {
 
@@ -20,9 +20,6 @@ struct DisplayReset {
     int fromSaved = 0;
     int linear = 0;
     bool otherRunning = false;
-    // Lines for standard error (each ending in a newline): a saved file that
-    // could not be read, or why nothing could be reset.
-    std::string problems;
     // Nothing was reset.
     bool failed = false;
     // The X display named by DISPLAY could not be opened; nothing was tried.
@@ -30,7 +27,8 @@ struct DisplayReset {
 };
 
 // On the X display named by DISPLAY, which also names the saved file and the
-// instance lock.
-DisplayReset resetDisplayColour();
+// instance lock. A saved file that could not be read, and why nothing could be
+// reset, are said on errors.
+DisplayReset resetDisplayColour(const ErrorSink& errors = writeErrorLine);
 
 } // namespace kelvaro::desktop

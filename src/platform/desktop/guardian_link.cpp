@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <iostream>
 #include <vector>
 
 extern char** environ;
@@ -27,10 +26,6 @@ namespace kelvaro::desktop {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void say(const std::string& line) {
-    std::cerr << "kelvaro: " << line << std::endl;
-}
 
 // The guardian of the last run holds this lock until its work is done.
 void waitForLastGuardian() {
@@ -46,8 +41,9 @@ void waitForLastGuardian() {
 
 } // namespace
 
-GuardianLink::GuardianLink(std::filesystem::path program, std::chrono::milliseconds tapTimeout)
-    : program_(std::move(program)), tapTimeout_(tapTimeout) {
+GuardianLink::GuardianLink(std::filesystem::path program, std::chrono::milliseconds tapTimeout,
+                           ErrorSink errors)
+    : program_(std::move(program)), tapTimeout_(tapTimeout), errors_(std::move(errors)) {
     if (program_.empty())
         return;
     waitForLastGuardian();
@@ -73,7 +69,11 @@ GuardianLink::~GuardianLink() {
         ::close(stopFd_);
 }
 
-std::filesystem::path GuardianLink::defaultProgram() {
+void GuardianLink::say(const std::string& line) const {
+    sayError(errors_, "kelvaro: " + line);
+}
+
+std::filesystem::path GuardianLink::defaultProgram(const ErrorSink& errors) {
     if (const char* set = std::getenv("KELVARO_GUARDIAN"); set && *set)
         return set;
     std::error_code ec;
@@ -89,8 +89,10 @@ std::filesystem::path GuardianLink::defaultProgram() {
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
-    say("kelvaro-guardian is in neither " + beside.string() + " nor " + installed.string() +
-        "; if Kelvaro is killed, the display and the keyboards are not given back");
+    sayError(errors,
+             "kelvaro: kelvaro-guardian is in neither " + beside.string() + " nor " +
+                 installed.string() +
+                 "; if Kelvaro is killed, the display and the keyboards are not given back");
     return {};
 }
 

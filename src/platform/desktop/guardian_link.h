@@ -12,6 +12,8 @@
 // the last run on this display to finish putting things back.
 // Does not implement: anything the guardian does (src/guardian/main.cpp).
 
+#include "platform/error_sink.h"
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -24,16 +26,19 @@ namespace kelvaro::desktop {
 class GuardianLink {
 public:
     // With an empty program the link starts nothing and every call does nothing.
+    // A guardian that cannot start, or keeps dying, is said on errors (from the
+    // thread that watches it, too).
     explicit GuardianLink(std::filesystem::path program,
-                          std::chrono::milliseconds tapTimeout = std::chrono::seconds(3));
+                          std::chrono::milliseconds tapTimeout = std::chrono::seconds(3),
+                          ErrorSink errors = writeErrorLine);
     ~GuardianLink();
     GuardianLink(const GuardianLink&) = delete;
     GuardianLink& operator=(const GuardianLink&) = delete;
 
     // $KELVARO_GUARDIAN, else kelvaro-guardian beside the running program, else
     // where the install rules put it from the program's folder (by default
-    // ../libexec/kelvaro/); empty when none is there.
-    static std::filesystem::path defaultProgram();
+    // ../libexec/kelvaro/); empty when none is there, which is said on errors.
+    static std::filesystem::path defaultProgram(const ErrorSink& errors = writeErrorLine);
 
     void rampsSaved(const std::filesystem::path& file);
     // resource: an X resource of the tap's connection; 0 when it holds nothing.
@@ -49,9 +54,11 @@ private:
     void sendLocked(const std::string& message);
     void sendStateLocked();
     void watch();
+    void say(const std::string& line) const;
 
     std::filesystem::path program_;
     std::chrono::milliseconds tapTimeout_;
+    ErrorSink errors_;
     mutable std::mutex lock_;
     int socket_ = -1;
     int pid_ = -1;

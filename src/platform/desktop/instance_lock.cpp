@@ -17,7 +17,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -32,10 +31,6 @@ constexpr auto kRetryInterval = std::chrono::milliseconds(50);
 // once is already odd; past that the oldest is dropped.
 constexpr std::size_t kLongestLine = 64;
 constexpr std::size_t kMostClients = 16;
-
-void say(const std::string& line) {
-    std::cerr << "kelvaro: " << line << std::endl;
-}
 
 std::optional<sockaddr_un> socketAddress(const std::filesystem::path& path) {
     sockaddr_un address{};
@@ -72,7 +67,9 @@ std::filesystem::path instanceLockFile(const std::filesystem::path& folder,
     return folder / ("instance-" + key + ".lock");
 }
 
-InstanceLock::InstanceLock(const char* display, std::chrono::milliseconds patience) {
+InstanceLock::InstanceLock(const char* display, std::chrono::milliseconds patience,
+                           ErrorSink errors)
+    : errors_(std::move(errors)) {
     std::string error;
     const auto folder = guardian::runtimeFolder(&error);
     if (!folder) {
@@ -83,7 +80,8 @@ InstanceLock::InstanceLock(const char* display, std::chrono::milliseconds patien
 }
 
 InstanceLock::InstanceLock(const std::filesystem::path& folder, const std::string& key,
-                           std::chrono::milliseconds patience) {
+                           std::chrono::milliseconds patience, ErrorSink errors)
+    : errors_(std::move(errors)) {
     start(folder, key, patience);
 }
 
@@ -141,6 +139,10 @@ void InstanceLock::start(const std::filesystem::path& folder, const std::string&
     else
         say("already running on this display but it did not answer in time; not starting "
             "a second copy");
+}
+
+void InstanceLock::say(const std::string& line) const {
+    sayError(errors_, "kelvaro: " + line);
 }
 
 bool InstanceLock::tryLock() {

@@ -11,6 +11,8 @@
 // own), any request but "raise", a lock when the runtime folder cannot be made
 // (Kelvaro then runs unlocked, saying so).
 
+#include "platform/error_sink.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -43,12 +45,13 @@ public:
 
     // The lock of this user and the X display named by display (DISPLAY), in
     // guardian::runtimeFolder(). While another start holds it without
-    // listening yet, asks again for up to patience. Says on stderr, in one
+    // listening yet, asks again for up to patience. Says on errors, in one
     // line, any outcome but Held, and a socket it could not make.
-    explicit InstanceLock(const char* display, std::chrono::milliseconds patience = kPatience);
+    explicit InstanceLock(const char* display, std::chrono::milliseconds patience = kPatience,
+                          ErrorSink errors = writeErrorLine);
     // The same in folder, for the display key key.
     InstanceLock(const std::filesystem::path& folder, const std::string& key,
-                 std::chrono::milliseconds patience = kPatience);
+                 std::chrono::milliseconds patience = kPatience, ErrorSink errors = writeErrorLine);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
@@ -67,7 +70,9 @@ private:
                std::chrono::milliseconds patience);
     bool tryLock();
     void listen();
+    void say(const std::string& line) const;
 
+    ErrorSink errors_;
     State state_ = State::Unlocked;
     std::filesystem::path lockPath_;
     std::filesystem::path socketPath_;

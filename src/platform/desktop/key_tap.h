@@ -38,6 +38,7 @@
 // programs (they pass untouched), the source device of a passed key
 // (applications see the XTEST device).
 
+#include "platform/error_sink.h"
 #include "platform/key_tap.h"
 
 #include <chrono>
@@ -49,9 +50,11 @@ class GuardianLink;
 class X11KeyTap : public KeyTap {
 public:
     // The guardian, when there is one, is told which connection holds the
-    // keyboards and hears from the tap thread while it does.
+    // keyboards and hears from the tap thread while it does. What the tap
+    // thread meets (a keyboard another program holds, a give-back, a dropped
+    // connection) is said on errors, from that thread.
     explicit X11KeyTap(std::chrono::milliseconds answerTimeout = std::chrono::seconds(3),
-                       GuardianLink* guardian = nullptr);
+                       GuardianLink* guardian = nullptr, ErrorSink errors = writeErrorLine);
 
     bool isProcessTrustedWithOptions(bool prompt) override;
     std::shared_ptr<EventTap> tapCreate(std::uint64_t eventsOfInterest,
@@ -63,6 +66,7 @@ public:
 private:
     std::chrono::milliseconds answerTimeout_;
     GuardianLink* guardian_;
+    ErrorSink errors_;
 };
 
 } // namespace kelvaro::desktop

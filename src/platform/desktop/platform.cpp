@@ -12,7 +12,7 @@
 #include "platform/desktop/wayland_gamma.h"
 #include "platform/desktop/workspace.h"
 
-#include <iostream>
+#include <string>
 
 namespace kelvaro::desktop {
 
@@ -20,31 +20,34 @@ namespace {
 
 // The compositor puts its ramps back when Kelvaro's connection ends however it
 // ends, so the guardian has no ramps to keep for the Wayland method.
-std::unique_ptr<Display> makeDisplay(DisplayMethod method, GuardianLink* guardian) {
+std::unique_ptr<Display> makeDisplay(DisplayMethod method, GuardianLink* guardian,
+                                     const ErrorSink& errors) {
     if (method == DisplayMethod::WaylandGamma)
-        return std::make_unique<WaylandGammaDisplay>();
-    return std::make_unique<X11Display>(guardian);
+        return std::make_unique<WaylandGammaDisplay>(std::string(), errors);
+    return std::make_unique<X11Display>(guardian, errors);
 }
 
-std::unique_ptr<Pointer> makePointer(PointerMethod method, std::unique_ptr<Pointer> x11) {
+std::unique_ptr<Pointer> makePointer(PointerMethod method, std::unique_ptr<Pointer> x11,
+                                     const ErrorSink& errors) {
     if (method == PointerMethod::Sway)
-        return std::make_unique<SwayPointer>(std::move(x11), std::make_unique<SwayIpc>());
+        return std::make_unique<SwayPointer>(std::move(x11), std::make_unique<SwayIpc>(), errors);
     return x11;
 }
 
 } // namespace
 
-DesktopPlatform::DesktopPlatform(std::filesystem::path preferencesFile, SessionMethods methods)
-    : defaults(std::move(preferencesFile), &runLoop,
-               // Called from the store's writer thread too: one insertion keeps the line
-               // whole. The store's lines carry their own "kelvaro: ".
-               [](const std::string& line) { std::cerr << (line + '\n'); }),
-      guardian(std::make_unique<GuardianLink>(GuardianLink::defaultProgram())),
-      display(makeDisplay(methods.display, guardian.get())),
+DesktopPlatform::DesktopPlatform(std::filesystem::path preferencesFile, SessionMethods methods,
+                                 ErrorSink sink)
+    : errors(std::move(sink)), defaults(std::move(preferencesFile), &runLoop, errors),
+      guardian(std::make_unique<GuardianLink>(GuardianLink::defaultProgram(errors),
+                                              std::chrono::seconds(3), errors)),
+      display(makeDisplay(methods.display, guardian.get(), errors)),
       pointer(makePointer(methods.pointer,
-                          std::make_unique<X11Pointer>([this] { return runLoop.now(); }))),
-      keyTap(std::make_unique<X11KeyTap>(std::chrono::seconds(3), guardian.get())),
-      hid(std::make_unique<NoKeyboardDevices>()), workspace(std::make_unique<DesktopWorkspace>()),
+                          std::make_unique<X11Pointer>([this] { return runLoop.now(); }, errors),
+                          errors)),
+      keyTap(std::make_unique<X11KeyTap>(std::chrono::seconds(3), guardian.get(), errors)),
+      hid(std::make_unique<NoKeyboardDevices>()),
+      workspace(std::make_unique<DesktopWorkspace>(std::string(), errors)),
       loginItems(std::make_unique<DesktopLoginItems>()),
       processes(std::make_unique<DesktopProcessRunner>()) {
     WindowServer::install(&application);

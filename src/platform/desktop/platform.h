@@ -4,14 +4,16 @@
 // Implements: DesktopPlatform, owning the Qt run loop, the preference file, the
 // screens, the application and window server, and the system services, the
 // display and the pointer by the methods chosen for the session. The window
-// server is installed for the process while it lives. A QApplication must
-// exist before it is constructed.
+// server is installed for the process while it lives. Every service that can
+// fail says so in one line on the platform's error sink (standard error unless
+// given another). A QApplication must exist before it is constructed.
 
 #include "platform/desktop/application.h"
 #include "platform/desktop/run_loop.h"
 #include "platform/desktop/screens.h"
 #include "platform/desktop/session_reach.h"
 #include "platform/desktop/standard_output.h"
+#include "platform/error_sink.h"
 #include "platform/file_preferences.h"
 #include "platform/platform.h"
 
@@ -24,11 +26,14 @@ class GuardianLink;
 
 class DesktopPlatform {
 public:
-    explicit DesktopPlatform(std::filesystem::path preferencesFile, SessionMethods methods = {});
+    explicit DesktopPlatform(std::filesystem::path preferencesFile, SessionMethods methods = {},
+                             ErrorSink sink = writeErrorLine);
     ~DesktopPlatform();
     DesktopPlatform(const DesktopPlatform&) = delete;
     DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 
+    // Before the services, which keep a copy.
+    ErrorSink errors;
     QtRunLoop runLoop;
     FilePreferences defaults;
     QtScreens screens;

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 
 namespace kelvaro::desktop {
 
@@ -31,11 +30,12 @@ int coordinate(double value) {
 
 } // namespace
 
-X11Pointer::X11Pointer(Clock clock) : clock_(clock ? std::move(clock) : Clock(steadySeconds)) {
+X11Pointer::X11Pointer(Clock clock, ErrorSink errors)
+    : clock_(clock ? std::move(clock) : Clock(steadySeconds)) {
     lastMotion_ = clock_();
     ::Display* dpy = x_.display();
     if (!dpy) {
-        std::cerr << "kelvaro: cannot open the X display; the pointer will not be hidden\n";
+        sayError(errors, "kelvaro: cannot open the X display; the pointer will not be hidden");
         return;
     }
     int event = 0;
@@ -47,16 +47,16 @@ X11Pointer::X11Pointer(Clock clock) : clock_(clock ? std::move(clock) : Clock(st
     if (!XQueryExtension(dpy, "XInputExtension", &xiOpcode_, &event, &error) ||
         XIQueryVersion(dpy, &major, &minor) != Success ||
         !XFixesQueryExtension(dpy, &fixesEvent, &fixesError)) {
-        std::cerr << "kelvaro: the X server lacks XInput 2 or XFixes; the pointer will not be "
-                     "hidden\n";
+        sayError(errors,
+                 "kelvaro: the X server lacks XInput 2 or XFixes; the pointer will not be hidden");
         return;
     }
     int fixesMajor = 0;
     int fixesMinor = 0;
     XFixesQueryVersion(dpy, &fixesMajor, &fixesMinor);
     if (fixesMajor < 4) {
-        std::cerr << "kelvaro: the X server's XFixes is older than 4.0; the pointer will not be "
-                     "hidden\n";
+        sayError(errors, "kelvaro: the X server's XFixes is older than 4.0; the pointer will not "
+                         "be hidden");
         return;
     }
     available_ = true;

@@ -10,6 +10,7 @@
 // time from before start (the idle time counts from start until the first move).
 
 #include "platform/desktop/x_client.h"
+#include "platform/error_sink.h"
 #include "platform/pointer.h"
 
 #include <functional>
@@ -21,7 +22,8 @@ class X11Pointer : public Pointer {
 public:
     // Seconds on a monotonic clock (the run loop's, when wired); steady_clock by default.
     using Clock = std::function<double()>;
-    explicit X11Pointer(Clock clock = {});
+    // Why the pointer cannot be hidden is said on errors.
+    explicit X11Pointer(Clock clock = {}, ErrorSink errors = writeErrorLine);
     ~X11Pointer() override;
 
     double secondsSinceLastEventType(int sourceState, int eventType) const override;

@@ -231,9 +231,10 @@ std::optional<SessionFacts> readSessionFacts() {
     connection.reset();
 
     if (facts.xwayland()) {
-        // Without WAYLAND_DISPLAY the compositor is not guessed at.
+        // Without WAYLAND_DISPLAY the compositor is not guessed at. A probe
+        // keeps quiet: the start-up notice says what a missing method costs.
         if (facts.waylandDisplay)
-            facts.waylandGamma = WaylandGammaDisplay({}, false).available();
+            facts.waylandGamma = WaylandGammaDisplay({}, [](const std::string&) {}).available();
         facts.swayIpc = SwayIpc().connected();
     }
     return facts;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace kelvaro::desktop {
 
@@ -22,8 +21,9 @@ std::string hideCursorCommand(std::optional<double> seconds) {
     return "seat * hide_cursor " + std::to_string(ms);
 }
 
-SwayPointer::SwayPointer(std::unique_ptr<Pointer> x11, std::unique_ptr<SwayIpc> sway)
-    : x11_(std::move(x11)), sway_(std::move(sway)) {}
+SwayPointer::SwayPointer(std::unique_ptr<Pointer> x11, std::unique_ptr<SwayIpc> sway,
+                         ErrorSink errors)
+    : x11_(std::move(x11)), sway_(std::move(sway)), errors_(std::move(errors)) {}
 
 SwayPointer::~SwayPointer() {
     // Only what Kelvaro set is taken back: a sway it never told keeps its own.
@@ -63,9 +63,9 @@ void SwayPointer::send(const std::string& command) {
     }
     if (!failureSaid_) {
         failureSaid_ = true;
-        std::cerr << "kelvaro: sway did not take \"" << command << "\" ("
-                  << (reply ? *reply : std::string("no answer"))
-                  << "); the pointer hides over X11 windows only\n";
+        sayError(errors_, "kelvaro: sway did not take \"" + command + "\" (" +
+                              (reply ? *reply : std::string("no answer")) +
+                              "); the pointer hides over X11 windows only");
     }
 }
 

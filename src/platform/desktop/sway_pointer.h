@@ -11,6 +11,7 @@
 // putting back a hide_cursor of the user's own configuration (sway does not
 // tell it; it is cleared to "never").
 
+#include "platform/error_sink.h"
 #include "platform/pointer.h"
 
 #include <memory>
@@ -27,7 +28,9 @@ std::string hideCursorCommand(std::optional<double> seconds);
 
 class SwayPointer : public Pointer {
 public:
-    SwayPointer(std::unique_ptr<Pointer> x11, std::unique_ptr<SwayIpc> sway);
+    // The first command sway does not take is said on errors.
+    SwayPointer(std::unique_ptr<Pointer> x11, std::unique_ptr<SwayIpc> sway,
+                ErrorSink errors = writeErrorLine);
     ~SwayPointer() override;
 
     double secondsSinceLastEventType(int sourceState, int eventType) const override;
@@ -44,6 +47,7 @@ private:
 
     std::unique_ptr<Pointer> x11_;
     std::unique_ptr<SwayIpc> sway_;
+    ErrorSink errors_;
     std::string lastSent_;
     bool failureSaid_ = false;
 };

@@ -5,8 +5,8 @@
 
 #include "platform/desktop/wayland_gamma.h"
 
-#include "platform/desktop/display.h"
 #include "color/gamma_ramp.h"
+#include "platform/desktop/display.h"
 #include "wlr_gamma_control_unstable_v1_client.h"
 
 #include <QCoreApplication>
@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 namespace kelvaro::desktop {
 
@@ -100,37 +99,31 @@ int rampFile(const std::vector<std::uint16_t>& red, const std::vector<std::uint1
     return fd;
 }
 
-// Where a probe's reasons go.
-std::ostream& quiet() {
-    static std::ostream nowhere(nullptr);
-    return nowhere;
-}
-
 } // namespace
 
-WaylandGammaDisplay::WaylandGammaDisplay(const std::string& socket, bool sayWhy) {
+WaylandGammaDisplay::WaylandGammaDisplay(const std::string& socket, ErrorSink errors)
+    : errors_(std::move(errors)) {
     const std::string name = socketName(socket);
-    std::ostream& why = sayWhy ? std::cerr : quiet();
     display_ = wl_display_connect(name.empty() ? nullptr : name.c_str());
     if (!display_) {
-        why << "kelvaro: cannot connect to the Wayland compositor \"" << name
-                  << "\"; the display will not be tinted through it\n";
+        sayError(errors_, "kelvaro: cannot connect to the Wayland compositor \"" + name +
+                              "\"; the display will not be tinted through it");
         return;
     }
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &kRegistryListener, this);
     roundtrip(kRoundtripMs);
     if (!manager_) {
-        why << "kelvaro: the Wayland compositor offers no gamma control; the display "
-                     "will not be tinted\n";
+        sayError(errors_, "kelvaro: the Wayland compositor offers no gamma control; the display "
+                          "will not be tinted");
     } else if (outputs_.empty()) {
-        why << "kelvaro: the Wayland compositor has no output; the display will not be "
-                     "tinted\n";
+        sayError(errors_,
+                 "kelvaro: the Wayland compositor has no output; the display will not be tinted");
     } else if (!ensureControl()) {
-        why << "kelvaro: the Wayland compositor gives no gamma control of its first "
-                     "output (ramp size "
-                  << gammaSize_
-                  << ", or held by another program); the display will not be tinted\n";
+        sayError(errors_, "kelvaro: the Wayland compositor gives no gamma control of its first "
+                          "output (ramp size " +
+                              std::to_string(gammaSize_) +
+                              ", or held by another program); the display will not be tinted");
     } else {
         available_ = true;
     }
@@ -198,8 +191,8 @@ void WaylandGammaDisplay::controlFailed(zwlr_gamma_control_v1* control) {
     controlFailed_ = true;
     if (available_ && !failureSaid_) {
         failureSaid_ = true;
-        std::cerr << "kelvaro: the Wayland compositor took the main display's gamma control "
-                     "away (another program may hold it); the display is not tinted\n";
+        sayError(errors_, "kelvaro: the Wayland compositor took the main display's gamma control "
+                          "away (another program may hold it); the display is not tinted");
     }
 }
 
@@ -258,8 +251,8 @@ int WaylandGammaDisplay::setDisplayTransferByFormula(DisplayID display, float re
     const auto blue = formulaRamp(gammaSize_, blueMin, blueMax, blueGamma);
     const int fd = rampFile(*red, *green, *blue);
     if (fd < 0) {
-        std::cerr << "kelvaro: cannot make the file for the gamma ramps: " << std::strerror(errno)
-                  << '\n';
+        sayError(errors_, std::string("kelvaro: cannot make the file for the gamma ramps: ") +
+                              std::strerror(errno));
         return kDisplayFailure;
     }
     // libwayland sends a duplicate of the descriptor; this one is ours to close.
@@ -374,8 +367,8 @@ bool WaylandGammaDisplay::roundtrip(int timeoutMs) {
 
 void WaylandGammaDisplay::connectionLost() {
     if (available_)
-        std::cerr << "kelvaro: the connection to the Wayland compositor was lost; the display "
-                     "is not tinted\n";
+        sayError(errors_, "kelvaro: the connection to the Wayland compositor was lost; the display "
+                          "is not tinted");
     available_ = false;
     if (notifier_)
         notifier_->setEnabled(false);

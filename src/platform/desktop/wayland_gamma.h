@@ -22,6 +22,7 @@
 // wlroots gamma-control protocol.
 
 #include "platform/display.h"
+#include "platform/error_sink.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,9 +41,10 @@ namespace kelvaro::desktop {
 class WaylandGammaDisplay : public Display {
 public:
     // Connects to the named compositor socket, or to $WAYLAND_DISPLAY when
-    // socket is empty. With sayWhy, says on stderr, once, why the method is
-    // unavailable; a probe of the session keeps quiet.
-    explicit WaylandGammaDisplay(const std::string& socket = {}, bool sayWhy = true);
+    // socket is empty. Says on errors, once, why the method is unavailable, and
+    // later that the control or the connection was lost; a probe of the
+    // session hands in a sink that keeps quiet.
+    explicit WaylandGammaDisplay(const std::string& socket = {}, ErrorSink errors = writeErrorLine);
     ~WaylandGammaDisplay() override;
     WaylandGammaDisplay(const WaylandGammaDisplay&) = delete;
     WaylandGammaDisplay& operator=(const WaylandGammaDisplay&) = delete;
@@ -91,6 +93,7 @@ private:
     bool sizeKnown_ = false;
     int gammaSize_ = 0;
     bool available_ = false;
+    ErrorSink errors_;
     bool failureSaid_ = false;
     bool started_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;

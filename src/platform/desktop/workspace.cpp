@@ -8,7 +8,6 @@
 #include <QDBusError>
 
 #include <atomic>
-#include <iostream>
 
 namespace kelvaro::desktop {
 
@@ -26,14 +25,14 @@ QDBusConnection busConnection(const std::string& address, const QString& name) {
 
 } // namespace
 
-DesktopWorkspace::DesktopWorkspace(std::string busAddress) {
+DesktopWorkspace::DesktopWorkspace(std::string busAddress, ErrorSink errors) {
     static std::atomic<int> connections{0};
     connectionName_ = "kelvaro-wake-" + std::to_string(connections++);
     const QString name = QString::fromStdString(connectionName_);
     QDBusConnection bus = busConnection(busAddress, name);
     if (!bus.isConnected()) {
-        std::cerr << "kelvaro: no system bus (" << bus.lastError().message().toStdString()
-                  << "); running without wake notices\n";
+        sayError(errors, "kelvaro: no system bus (" + bus.lastError().message().toStdString() +
+                             "); running without wake notices");
         return;
     }
     // Only logind's own signal counts: the match names its service, so a signal of
@@ -41,8 +40,9 @@ DesktopWorkspace::DesktopWorkspace(std::string busAddress) {
     listening_ = bus.connect(kLogin1Service, kLogin1Path, kLogin1Manager, "PrepareForSleep", this,
                              SLOT(prepareForSleep(bool)));
     if (!listening_)
-        std::cerr << "kelvaro: cannot listen to logind on the system bus ("
-                  << bus.lastError().message().toStdString() << "); running without wake notices\n";
+        sayError(errors, "kelvaro: cannot listen to logind on the system bus (" +
+                             bus.lastError().message().toStdString() +
+                             "); running without wake notices");
 }
 
 DesktopWorkspace::~DesktopWorkspace() {
