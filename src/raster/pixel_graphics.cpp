@@ -351,7 +351,9 @@ struct PixelGraphics::Frame {
         int first = 0;                           // the first column of columnColors
         std::vector<std::uint32_t> columnColors; // when each column has one colour
         bool opaque = true;
-        std::uint32_t colorAt(double t) const { return premultipliedColor(gradientColor(stops, t)); }
+        std::uint32_t colorAt(double t) const {
+            return premultipliedColor(gradientColor(stops, t));
+        }
     };
     struct TileOp {
         Box rect;
@@ -533,31 +535,42 @@ struct PixelGraphics::Frame {
         if (sweeps.empty())
             for (const EdgeList& edges : op.shape->edges)
                 sweeps.emplace_back(edges, y0);
+        // An opaque colour blends its partly covered pixels without asking each time.
+        const std::uint32_t color = op.color;
+        if ((color >> 24) == 255)
+            sweepPath(op, sweeps, share, y1, [color](std::uint32_t* p, unsigned coverage) {
+                blendOpaquePixel(p, color, coverage);
+            });
+        else
+            sweepPath(op, sweeps, share, y1, [color](std::uint32_t* p, unsigned coverage) {
+                blendPixel(p, color, coverage);
+            });
+    }
+
+    template <class BlendFn>
+    void sweepPath(const PathOp& op, std::vector<EdgeSweep>& sweeps, Share& share, int y1,
+                   BlendFn blend) const {
         for (size_t i = 0; i < sweeps.size(); ++i) {
             // The partly covered pixels are read as well as written. Painting a batch,
             // the band is in the cache; painting one call, ask for the pixels a few
             // rows below, where the edges will be next, rather than wait for each
             // cache line in turn.
             const int lastRow = op.shape->edges[i].clip().y1 - 1;
+            auto span = [&](int y, int x, int n, unsigned coverage) {
+                blendRun(row(y) + x, n, op.color, coverage);
+            };
             if (ops.size() > 1)
                 sweeps[i].run(
                     share.scratch, y1,
-                    [&](int y, int x, unsigned coverage) {
-                        blendPixel(row(y) + x, op.color, coverage);
-                    },
-                    [&](int y, int x, int n, unsigned coverage) {
-                        blendRun(row(y) + x, n, op.color, coverage);
-                    });
+                    [&](int y, int x, unsigned coverage) { blend(row(y) + x, coverage); }, span);
             else
                 sweeps[i].run(
                     share.scratch, y1,
                     [&](int y, int x, unsigned coverage) {
                         __builtin_prefetch(row(std::min(y + kPrefetchRows, lastRow)) + x, 1);
-                        blendPixel(row(y) + x, op.color, coverage);
+                        blend(row(y) + x, coverage);
                     },
-                    [&](int y, int x, int n, unsigned coverage) {
-                        blendRun(row(y) + x, n, op.color, coverage);
-                    });
+                    span);
         }
     }
 
@@ -575,8 +588,7 @@ struct PixelGraphics::Frame {
             rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
                 for (int i = 0; i < n; ++i)
                     blendRun(row(y) + x + i, 1,
-                             op.colorAt(op.a * (x + i + 0.5) + op.b * (y + 0.5) + op.c),
-                             coverage);
+                             op.colorAt(op.a * (x + i + 0.5) + op.b * (y + 0.5) + op.c), coverage);
             });
         }
     }
@@ -606,9 +618,9 @@ struct PixelGraphics::Frame {
         const int width = surface.width;
         // About 512 KB of pixels a band, well inside the L2 cache.
         const int band =
-            ops.size() == 1 ? std::max(1, rows)
-                            : std::clamp(static_cast<int>((512 << 10) / (4 * std::max(width, 1))),
-                                         8, 512);
+            ops.size() == 1
+                ? std::max(1, rows)
+                : std::clamp(static_cast<int>((512 << 10) / (4 * std::max(width, 1))), 8, 512);
         BandPool* pool = nullptr;
         int shares = 1;
         if (threads == Threads::AllCores &&

@@ -249,7 +249,9 @@ void EdgeList::addEdge(Vec a, Vec b) {
         if (s.y > e.y)
             std::swap(s, e);
         const double slope = (e.x - s.x) / (e.y - s.y);
-        edges_.push_back({s.x, e.x, slope, slope != 0 ? 1 / std::abs(slope) : 0, s.y, e.y, dir});
+        edges_.push_back({s.x, e.x, slope, slope != 0 ? 1 / std::abs(slope) : 0, s.y, e.y, dir,
+                          static_cast<int>(std::ceil(s.y)), static_cast<int>(std::floor(e.y)),
+                          static_cast<int>(std::ceil(e.y))});
     }
 }
 

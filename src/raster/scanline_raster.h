@@ -84,15 +84,24 @@ inline void fillPixels(std::uint32_t* p, int n, std::uint32_t color) {
         return;
     }
 #endif
-    int i = 0;
 #if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi32(static_cast<int>(color));
-    for (; i + 8 <= n; i += 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), v);
+    if (n >= 4) {
+        // Four at a time, and the last four again where n is not a multiple of four:
+        // storing a pixel twice costs less than a loop over the odd ones.
+        const __m128i v = _mm_set1_epi32(static_cast<int>(color));
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), v);
+        }
+        if (i + 4 <= n)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+        if (n & 3)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), v);
+        return;
     }
 #endif
-    for (; i < n; ++i)
+    for (int i = 0; i < n; ++i)
         p[i] = color;
 }
 
@@ -112,34 +121,37 @@ inline void blendRun(std::uint32_t* row, int length, std::uint32_t color, unsign
         row[i] = src + scalePixel(row[i], inverse);
 }
 
+// Paints one pixel with an opaque colour at coverage 1 to 255: the pixel moves
+// towards the colour by the coverage, in one step:
+// (colour x coverage + pixel x (255 - coverage)) / 255, rounded, per channel.
+inline void blendOpaquePixel(std::uint32_t* p, std::uint32_t color, unsigned coverage) {
+#if defined(__SSE2__)
+    // The four channels in 16-bit lanes: the sum is at most 255 x 255 and the
+    // rounding adds at most 382, so nothing carries out of a lane.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero);
+    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*p)), zero);
+    const __m128i t =
+        _mm_add_epi16(_mm_mullo_epi16(s, _mm_set1_epi16(static_cast<short>(coverage))),
+                      _mm_mullo_epi16(d, _mm_set1_epi16(static_cast<short>(255 - coverage))));
+    const __m128i r = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+    *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+#else
+    const unsigned keep = 255 - coverage;
+    const std::uint32_t d = *p;
+    std::uint32_t rb = (color & 0x00ff00ffu) * coverage + (d & 0x00ff00ffu) * keep;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
+    std::uint32_t ag = ((color >> 8) & 0x00ff00ffu) * coverage + ((d >> 8) & 0x00ff00ffu) * keep;
+    ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+    *p = ag | rb;
+#endif
+}
+
 // Paints one pixel with a premultiplied colour at coverage 1 to 255, source-over.
 inline void blendPixel(std::uint32_t* p, std::uint32_t color, unsigned coverage) {
-    const unsigned alpha = color >> 24;
-    if (alpha == 255) {
-        // Opaque: the pixel moves towards the colour by the coverage, in one step:
-        // (colour x coverage + pixel x (255 - coverage)) / 255, rounded, per channel.
-#if defined(__SSE2__)
-        // The four channels in 16-bit lanes: the sum is at most 255 x 255 and the
-        // rounding adds at most 382, so nothing carries out of a lane.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i s = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero);
-        const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*p)), zero);
-        const __m128i t = _mm_add_epi16(
-            _mm_mullo_epi16(s, _mm_set1_epi16(static_cast<short>(coverage))),
-            _mm_mullo_epi16(d, _mm_set1_epi16(static_cast<short>(255 - coverage))));
-        const __m128i r = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
-        *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
-#else
-        const unsigned keep = 255 - coverage;
-        const std::uint32_t d = *p;
-        std::uint32_t rb = (color & 0x00ff00ffu) * coverage + (d & 0x00ff00ffu) * keep;
-        rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
-        std::uint32_t ag =
-            ((color >> 8) & 0x00ff00ffu) * coverage + ((d >> 8) & 0x00ff00ffu) * keep;
-        ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
-        *p = ag | rb;
-#endif
+    if ((color >> 24) == 255) {
+        blendOpaquePixel(p, color, coverage);
         return;
     }
     const std::uint32_t src = coverage >= 255 ? color : scalePixel(color, coverage);
@@ -197,20 +209,22 @@ private:
         bits_[static_cast<size_t>(x >> 6)] |= std::uint64_t{1} << (x & 63);
     }
 
-    // Marks the cells [from, to) as touched, their cover and area added apart: a run
-    // of cells sets its bits a word at a time.
+    // Marks the cells [from, to) as touched, their cover and area added apart: the
+    // cells an edge crosses in a row mostly lie within one word, set in one go.
     void mark(int from, int to) {
         if (to <= from)
             return;
-        const int lastWord = (to - 1) >> 6;
-        for (int word = from >> 6; word <= lastWord; ++word) {
-            std::uint64_t m = ~std::uint64_t{0};
-            if (word == from >> 6)
-                m &= ~std::uint64_t{0} << (from & 63);
-            if (word == lastWord && (to & 63) != 0)
-                m &= ~(~std::uint64_t{0} << (to & 63));
-            bits_[static_cast<size_t>(word)] |= m;
+        const int firstWord = from >> 6, lastWord = (to - 1) >> 6;
+        const std::uint64_t head = ~std::uint64_t{0} << (from & 63);
+        const std::uint64_t tail = ~std::uint64_t{0} >> (63 - ((to - 1) & 63));
+        if (firstWord == lastWord) {
+            bits_[static_cast<size_t>(firstWord)] |= head & tail;
+            return;
         }
+        bits_[static_cast<size_t>(firstWord)] |= head;
+        for (int word = firstWord + 1; word < lastWord; ++word)
+            bits_[static_cast<size_t>(word)] = ~std::uint64_t{0};
+        bits_[static_cast<size_t>(lastWord)] |= tail;
     }
 
     std::vector<Cell> cells_;
@@ -242,6 +256,10 @@ private:
         double yPerX;  // |dy / dx|, 0 for an upright edge
         double y0, y1; // y0 < y1
         int dir;       // +1 when the original edge ran downwards
+        // The rows [fullFrom, fullTo) lie wholly inside the edge's height, and rowEnd
+        // is the first row below it: whole rows, compared with the row without
+        // turning it into a double.
+        int fullFrom, fullTo, rowEnd;
     };
 
     PixelRect clip_;
@@ -340,7 +358,7 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
             const Edge& e = *active_[i];
             // Most rows lie wholly inside an edge's height, and most edges are steep:
             // the edge crosses the row inside one cell, its full height.
-            if (e.y0 <= row && e.y1 >= row + 1) {
+            if (row >= e.fullFrom && row < e.fullTo) {
                 const double xa = e.x0 + (row - e.y0) * e.slope;
                 const double xb = e.y1 == row + 1 ? e.x1 : xa + e.slope;
                 const int ia = static_cast<int>(xa);
@@ -353,14 +371,13 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
                 } else {
                     // Across more than one cell: its end worked out from its start as
                     // for a part of a row, so the cells are the same either way.
-                    const double end =
-                        e.y1 == row + 1 ? e.x1 : e.x0 + (row + 1.0 - e.y0) * e.slope;
+                    const double end = e.y1 == row + 1 ? e.x1 : e.x0 + (row + 1.0 - e.y0) * e.slope;
                     partCells(scratch, e, xa, end, 0.0, 1.0, 0, kCoverOne);
                 }
             } else {
                 edgeCellsInRow(scratch, e, row);
             }
-            if (e.y1 > row + 1)
+            if (row + 1 < e.rowEnd)
                 active_[keep++] = &e;
         }
         active_.resize(keep);
@@ -409,9 +426,9 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
 // heights where two edges meet are the same for both. Every x here is 0 or more, so
 // truncation is floor. Cells at the clip's right side or beyond cover nothing
 // visible and are left out.
-[[gnu::always_inline]] inline void EdgeSweep::partCells(CellRow& scratch, const Edge& e,
-                                                        double xa, double xb,
-                                 double ta, double tb, int qa, int qb) const {
+[[gnu::always_inline]] inline void EdgeSweep::partCells(CellRow& scratch, const Edge& e, double xa,
+                                                        double xb, double ta, double tb, int qa,
+                                                        int qb) const {
     const int dy = (qb - qa) * e.dir;
     auto add = [&](int x, int cover, double right) {
         if (x < width_)
@@ -441,12 +458,18 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
         add(first, dy, 1 - ((lo + hi) * 0.5 - first));
         return;
     }
+    // The cells' cover and area go straight in, and the cells inside the clip are
+    // marked at the end in one go.
+    CellRow::Cell* const cells = scratch.cells_.data();
     int q = rising ? qa : qb;
     int next = heightInRow(yLo + (first + 1 - lo) * yPerX);
-    add(first, sign * (next - q), (first + 1 - lo) * 0.5);
+    if (first < width_) {
+        const int cover = sign * (next - q);
+        cells[first].cover += cover;
+        cells[first].area += static_cast<int>(cover * ((first + 1 - lo) * 0.5));
+    }
     q = next;
     const int fullEnd = std::min(last, width_);
-    CellRow::Cell* const cells = scratch.cells_.data();
     for (int c = first + 1; c < fullEnd; ++c) {
         next = heightInRow(yLo + (c + 1 - lo) * yPerX);
         const int cover = sign * (next - q);
@@ -454,10 +477,12 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
         cells[c].area += cover / 2;
         q = next;
     }
-    scratch.mark(first + 1, fullEnd);
-    if (fullEnd < last)
-        return; // the rest lies right of the clip
-    add(last, sign * (qEnd - q), 1 - (hi - last) * 0.5);
+    if (last < width_) {
+        const int cover = sign * (qEnd - q);
+        cells[last].cover += cover;
+        cells[last].area += static_cast<int>(cover * (1 - (hi - last) * 0.5));
+    }
+    scratch.mark(first, std::min(last + 1, width_));
 }
 
 template <class SpanFn> void RectUnionSweep::run(int rowEnd, SpanFn&& span) {
