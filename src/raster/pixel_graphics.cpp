@@ -538,9 +538,7 @@ struct PixelGraphics::Frame {
         // An opaque colour blends its partly covered pixels without asking each time.
         const std::uint32_t color = op.color;
         if ((color >> 24) == 255)
-            sweepPath(op, sweeps, share, y1, [color](std::uint32_t* p, unsigned coverage) {
-                blendOpaquePixel(p, color, coverage);
-            });
+            sweepPath(op, sweeps, share, y1, OpaquePixelBlend{color});
         else
             sweepPath(op, sweeps, share, y1, [color](std::uint32_t* p, unsigned coverage) {
                 blendPixel(p, color, coverage);
@@ -556,19 +554,26 @@ struct PixelGraphics::Frame {
             // rows below, where the edges will be next, rather than wait for each
             // cache line in turn.
             const int lastRow = op.shape->edges[i].clip().y1 - 1;
-            auto span = [&](int y, int x, int n, unsigned coverage) {
-                blendRun(row(y) + x, n, op.color, coverage);
+            // The target and the colour by value, so that the sweep keeps them at hand
+            // instead of reading them anew for every pixel.
+            const Surface target = surface;
+            const std::uint32_t color = op.color;
+            auto span = [target, color](int y, int x, int n, unsigned coverage) {
+                blendRun(target.row(y) + x, n, color, coverage);
             };
             if (ops.size() > 1)
                 sweeps[i].run(
                     share.scratch, y1,
-                    [&](int y, int x, unsigned coverage) { blend(row(y) + x, coverage); }, span);
+                    [target, blend](int y, int x, unsigned coverage) {
+                        blend(target.row(y) + x, coverage);
+                    },
+                    span);
             else
                 sweeps[i].run(
                     share.scratch, y1,
-                    [&](int y, int x, unsigned coverage) {
-                        __builtin_prefetch(row(std::min(y + kPrefetchRows, lastRow)) + x, 1);
-                        blend(row(y) + x, coverage);
+                    [target, blend, lastRow](int y, int x, unsigned coverage) {
+                        __builtin_prefetch(target.row(std::min(y + kPrefetchRows, lastRow)) + x, 1);
+                        blend(target.row(y) + x, coverage);
                     },
                     span);
         }

@@ -121,37 +121,75 @@ inline void blendRun(std::uint32_t* row, int length, std::uint32_t color, unsign
         row[i] = src + scalePixel(row[i], inverse);
 }
 
-// Paints one pixel with an opaque colour at coverage 1 to 255: the pixel moves
+#if defined(__SSE2__)
+namespace detail {
+// For each coverage c, the weights (255 - c, c) in each 32-bit lane: multiplied
+// with a pixel's and a colour's channels side by side, they blend the two.
+struct BlendWeights {
+    alignas(16) std::uint32_t lanes[256][4];
+};
+constexpr BlendWeights makeBlendWeights() {
+    BlendWeights w{};
+    for (std::uint32_t c = 0; c < 256; ++c)
+        for (std::uint32_t& lane : w.lanes[c])
+            lane = (c << 16) | (255 - c);
+    return w;
+}
+inline constexpr BlendWeights kBlendWeights = makeBlendWeights();
+} // namespace detail
+#endif
+
+// Paints single pixels with one opaque colour at coverage 1 to 255: the pixel moves
 // towards the colour by the coverage, in one step:
 // (colour x coverage + pixel x (255 - coverage)) / 255, rounded, per channel.
-inline void blendOpaquePixel(std::uint32_t* p, std::uint32_t color, unsigned coverage) {
+class OpaquePixelBlend {
+public:
 #if defined(__SSE2__)
-    // The four channels in 16-bit lanes: the sum is at most 255 x 255 and the
-    // rounding adds at most 382, so nothing carries out of a lane.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i s = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero);
-    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*p)), zero);
-    const __m128i t =
-        _mm_add_epi16(_mm_mullo_epi16(s, _mm_set1_epi16(static_cast<short>(coverage))),
-                      _mm_mullo_epi16(d, _mm_set1_epi16(static_cast<short>(255 - coverage))));
-    const __m128i r = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
-    *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+    explicit OpaquePixelBlend(std::uint32_t color)
+        : lanes_(
+              _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), _mm_setzero_si128())) {}
 #else
-    const unsigned keep = 255 - coverage;
-    const std::uint32_t d = *p;
-    std::uint32_t rb = (color & 0x00ff00ffu) * coverage + (d & 0x00ff00ffu) * keep;
-    rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
-    std::uint32_t ag = ((color >> 8) & 0x00ff00ffu) * coverage + ((d >> 8) & 0x00ff00ffu) * keep;
-    ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
-    *p = ag | rb;
+    explicit OpaquePixelBlend(std::uint32_t color) : color_(color) {}
 #endif
-}
+
+    void operator()(std::uint32_t* p, unsigned coverage) const {
+#if defined(__SSE2__)
+        // Each channel of the pixel beside the colour's in 16-bit lanes, multiplied
+        // with the weights and summed in 32-bit lanes: at most 255 x 255, and the
+        // rounding adds at most 382.
+        const __m128i d =
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*p)), _mm_setzero_si128());
+        const __m128i w = _mm_load_si128(
+            reinterpret_cast<const __m128i*>(detail::kBlendWeights.lanes[coverage & 255]));
+        const __m128i t = _mm_madd_epi16(_mm_unpacklo_epi16(d, lanes_), w);
+        const __m128i r = _mm_srli_epi32(
+            _mm_add_epi32(_mm_add_epi32(t, _mm_srli_epi32(t, 8)), _mm_set1_epi32(0x80)), 8);
+        const __m128i words = _mm_packs_epi32(r, r);
+        *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+        const unsigned keep = 255 - coverage;
+        const std::uint32_t d = *p;
+        std::uint32_t rb = (color_ & 0x00ff00ffu) * coverage + (d & 0x00ff00ffu) * keep;
+        rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
+        std::uint32_t ag =
+            ((color_ >> 8) & 0x00ff00ffu) * coverage + ((d >> 8) & 0x00ff00ffu) * keep;
+        ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
+        *p = ag | rb;
+#endif
+    }
+
+private:
+#if defined(__SSE2__)
+    __m128i lanes_; // the colour's channels in 16-bit lanes
+#else
+    std::uint32_t color_;
+#endif
+};
 
 // Paints one pixel with a premultiplied colour at coverage 1 to 255, source-over.
 inline void blendPixel(std::uint32_t* p, std::uint32_t color, unsigned coverage) {
     if ((color >> 24) == 255) {
-        blendOpaquePixel(p, color, coverage);
+        OpaquePixelBlend{color}(p, coverage);
         return;
     }
     const std::uint32_t src = coverage >= 255 ? color : scalePixel(color, coverage);
