@@ -274,17 +274,6 @@ EdgeSweep::EdgeSweep(const EdgeList& edges, int rowStart)
     }
 }
 
-// The part of an edge inside one row, where it starts or ends within the row.
-void EdgeSweep::edgeCellsInRow(CellRow& scratch, const Edge& e, int row) const {
-    const double rowTop = row, rowBottom = row + 1.0;
-    const double ya = e.y0 > rowTop ? e.y0 : rowTop;
-    const double yb = e.y1 < rowBottom ? e.y1 : rowBottom;
-    const double xa = ya == e.y0 ? e.x0 : e.x0 + (ya - e.y0) * e.slope;
-    const double xb = yb == e.y1 ? e.x1 : e.x0 + (yb - e.y0) * e.slope;
-    partCells(scratch, e, xa, xb, ya - rowTop, yb - rowTop, heightInRow(ya - rowTop),
-              heightInRow(yb - rowTop));
-}
-
 BoxList::BoxList(const std::vector<Box>& boxes, PixelRect clip)
     : clip_(clip), width_(clip.empty() ? 0 : clip.x1 - clip.x0) {
     if (clip.empty())

@@ -239,36 +239,52 @@ private:
         std::int32_t cover = 0;
         std::int32_t area = 0;
     };
-    // The caller keeps minX_ and maxX_ around the cells it adds.
-    void add(int x, int cover, int area) {
-        Cell& c = cells_[static_cast<size_t>(x)];
-        c.cover += cover;
-        c.area += area;
-        bits_[static_cast<size_t>(x >> 6)] |= std::uint64_t{1} << (x & 63);
-    }
 
-    // Marks the cells [from, to) as touched, their cover and area added apart: the
-    // cells an edge crosses in a row mostly lie within one word, set in one go.
-    void mark(int from, int to) {
-        if (to <= from)
-            return;
-        const int firstWord = from >> 6, lastWord = (to - 1) >> 6;
-        const std::uint64_t head = ~std::uint64_t{0} << (from & 63);
-        const std::uint64_t tail = ~std::uint64_t{0} >> (63 - ((to - 1) & 63));
-        if (firstWord == lastWord) {
-            bits_[static_cast<size_t>(firstWord)] |= head & tail;
-            return;
+    // The row's cells as one sweep of a row adds to them, with the span of cells
+    // touched so far: a value the sweep keeps in registers while it works, instead
+    // of going back to the vectors for every cell.
+    struct Cursor {
+        Cell* cells;
+        std::uint64_t* bits;
+        int minX;
+        int maxX;
+
+        // The caller keeps minX and maxX around the cells it adds.
+        void add(int x, int cover, int area) {
+            Cell& c = cells[x];
+            c.cover += cover;
+            c.area += area;
+            bits[x >> 6] |= std::uint64_t{1} << (x & 63);
         }
-        bits_[static_cast<size_t>(firstWord)] |= head;
-        for (int word = firstWord + 1; word < lastWord; ++word)
-            bits_[static_cast<size_t>(word)] = ~std::uint64_t{0};
-        bits_[static_cast<size_t>(lastWord)] |= tail;
-    }
+
+        void touch(int from, int to) {
+            minX = std::min(minX, from);
+            maxX = std::max(maxX, to);
+        }
+
+        // Marks the cells [from, to) as touched, their cover and area added apart:
+        // the cells an edge crosses in a row mostly lie within one word, set in one go.
+        void mark(int from, int to) {
+            if (to <= from)
+                return;
+            const int firstWord = from >> 6, lastWord = (to - 1) >> 6;
+            const std::uint64_t head = ~std::uint64_t{0} << (from & 63);
+            const std::uint64_t tail = ~std::uint64_t{0} >> (63 - ((to - 1) & 63));
+            if (firstWord == lastWord) {
+                bits[firstWord] |= head & tail;
+                return;
+            }
+            bits[firstWord] |= head;
+            for (int word = firstWord + 1; word < lastWord; ++word)
+                bits[word] = ~std::uint64_t{0};
+            bits[lastWord] |= tail;
+        }
+    };
+
+    Cursor cursor(int width) { return {cells_.data(), bits_.data(), width, -1}; }
 
     std::vector<Cell> cells_;
     std::vector<std::uint64_t> bits_;
-    int minX_ = 0;
-    int maxX_ = -1;
 };
 
 // The edges of polygons inside a clip rectangle, prepared for sweeping under the
@@ -323,11 +339,11 @@ private:
     bool done() const {
         return row_ >= list_->clip_.y1 || (next_ >= list_->edges_.size() && active_.empty());
     }
-    void edgeCellsInRow(CellRow& scratch, const Edge& e, int row) const;
+    void edgeCellsInRow(CellRow::Cursor& cells, const Edge& e, int row) const;
     // The cells of the part of e from (xa, ta) to (xb, tb), ta < tb its heights below
     // the row's top, quantised to qa and qb.
-    void partCells(CellRow& scratch, const Edge& e, double xa, double xb, double ta, double tb,
-                   int qa, int qb) const;
+    void partCells(CellRow::Cursor& cells, const Edge& e, double xa, double xb, double ta,
+                   double tb, int qa, int qb) const;
 
     const EdgeList* list_;
     int width_;
@@ -389,8 +405,7 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
         }
         while (next_ < edges.size() && edges[next_].y0 < row + 1)
             active_.push_back(&edges[next_++]);
-        scratch.minX_ = width_;
-        scratch.maxX_ = -1;
+        CellRow::Cursor touched = scratch.cursor(width_);
         size_t keep = 0;
         for (size_t i = 0, n = active_.size(); i < n; ++i) {
             const Edge& e = *active_[i];
@@ -403,34 +418,33 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
                 if (ia == static_cast<int>(xb) && ia < width_) {
                     const int cover = e.dir * kCoverOne;
                     const double right = 1 - ((xa + xb) * 0.5 - ia);
-                    scratch.add(ia, cover, static_cast<int>(cover * right));
-                    scratch.minX_ = std::min(scratch.minX_, ia);
-                    scratch.maxX_ = std::max(scratch.maxX_, ia);
+                    touched.add(ia, cover, static_cast<int>(cover * right));
+                    touched.touch(ia, ia);
                 } else {
                     // Across more than one cell: its end worked out from its start as
                     // for a part of a row, so the cells are the same either way.
                     const double end = e.y1 == row + 1 ? e.x1 : e.x0 + (row + 1.0 - e.y0) * e.slope;
-                    partCells(scratch, e, xa, end, 0.0, 1.0, 0, kCoverOne);
+                    partCells(touched, e, xa, end, 0.0, 1.0, 0, kCoverOne);
                 }
             } else {
-                edgeCellsInRow(scratch, e, row);
+                edgeCellsInRow(touched, e, row);
             }
             if (row + 1 < e.rowEnd)
                 active_[keep++] = &e;
         }
         active_.resize(keep);
         row_ = row + 1;
-        if (scratch.maxX_ < 0)
+        if (touched.maxX < 0)
             continue;
 
         // The row's cells, left to right: before each cell, the run of pixels since the
         // last one, which the winding so far covers evenly; then the cell's pixel.
-        std::uint64_t* const bits = scratch.bits_.data();
-        CellRow::Cell* const cells = scratch.cells_.data();
-        const int lastWord = std::min(scratch.maxX_, width_ - 1) >> 6;
+        std::uint64_t* const bits = touched.bits;
+        CellRow::Cell* const cells = touched.cells;
+        const int lastWord = std::min(touched.maxX, width_ - 1) >> 6;
         int acc = 0;
         int runStart = 0; // the first pixel after the last cell
-        for (int word = scratch.minX_ >> 6; word <= lastWord; ++word) {
+        for (int word = touched.minX >> 6; word <= lastWord; ++word) {
             std::uint64_t w = bits[word];
             if (!w)
                 continue;
@@ -464,19 +478,18 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
 // heights where two edges meet are the same for both. Every x here is 0 or more, so
 // truncation is floor. Cells at the clip's right side or beyond cover nothing
 // visible and are left out.
-[[gnu::always_inline]] inline void EdgeSweep::partCells(CellRow& scratch, const Edge& e, double xa,
-                                                        double xb, double ta, double tb, int qa,
-                                                        int qb) const {
+[[gnu::always_inline]] inline void EdgeSweep::partCells(CellRow::Cursor& cells, const Edge& e,
+                                                        double xa, double xb, double ta, double tb,
+                                                        int qa, int qb) const {
     const int dy = (qb - qa) * e.dir;
     auto add = [&](int x, int cover, double right) {
         if (x < width_)
-            scratch.add(x, cover, static_cast<int>(cover * right));
+            cells.add(x, cover, static_cast<int>(cover * right));
     };
     const int ia = static_cast<int>(xa);
     if (ia == static_cast<int>(xb)) {
         add(ia, dy, 1 - ((xa + xb) * 0.5 - ia));
-        scratch.minX_ = std::min(scratch.minX_, ia);
-        scratch.maxX_ = std::max(scratch.maxX_, ia);
+        cells.touch(ia, ia);
         return;
     }
     // Walk the cells from left to right; each takes the height of its share of the edge.
@@ -490,37 +503,48 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
     int last = static_cast<int>(hi);
     if (last == hi)
         --last; // ends on the cell's left side: nothing of it in that cell
-    scratch.minX_ = std::min(scratch.minX_, first);
-    scratch.maxX_ = std::max(scratch.maxX_, last);
+    cells.touch(first, last);
     if (first == last) {
         add(first, dy, 1 - ((lo + hi) * 0.5 - first));
         return;
     }
     // The cells' cover and area go straight in, and the cells inside the clip are
     // marked at the end in one go.
-    CellRow::Cell* const cells = scratch.cells_.data();
+    CellRow::Cell* const cell = cells.cells;
     int q = rising ? qa : qb;
     int next = heightInRow(yLo + (first + 1 - lo) * yPerX);
     if (first < width_) {
         const int cover = sign * (next - q);
-        cells[first].cover += cover;
-        cells[first].area += static_cast<int>(cover * ((first + 1 - lo) * 0.5));
+        cell[first].cover += cover;
+        cell[first].area += static_cast<int>(cover * ((first + 1 - lo) * 0.5));
     }
     q = next;
     const int fullEnd = std::min(last, width_);
     for (int c = first + 1; c < fullEnd; ++c) {
         next = heightInRow(yLo + (c + 1 - lo) * yPerX);
         const int cover = sign * (next - q);
-        cells[c].cover += cover;
-        cells[c].area += cover / 2;
+        cell[c].cover += cover;
+        cell[c].area += cover / 2;
         q = next;
     }
     if (last < width_) {
         const int cover = sign * (qEnd - q);
-        cells[last].cover += cover;
-        cells[last].area += static_cast<int>(cover * (1 - (hi - last) * 0.5));
+        cell[last].cover += cover;
+        cell[last].area += static_cast<int>(cover * (1 - (hi - last) * 0.5));
     }
-    scratch.mark(first, std::min(last + 1, width_));
+    cells.mark(first, std::min(last + 1, width_));
+}
+
+// The part of an edge inside one row, where it starts or ends within the row.
+[[gnu::always_inline]] inline void EdgeSweep::edgeCellsInRow(CellRow::Cursor& cells, const Edge& e,
+                                                             int row) const {
+    const double rowTop = row, rowBottom = row + 1.0;
+    const double ya = e.y0 > rowTop ? e.y0 : rowTop;
+    const double yb = e.y1 < rowBottom ? e.y1 : rowBottom;
+    const double xa = ya == e.y0 ? e.x0 : e.x0 + (ya - e.y0) * e.slope;
+    const double xb = yb == e.y1 ? e.x1 : e.x0 + (yb - e.y0) * e.slope;
+    partCells(cells, e, xa, xb, ya - rowTop, yb - rowTop, heightInRow(ya - rowTop),
+              heightInRow(yb - rowTop));
 }
 
 template <class SpanFn> void RectUnionSweep::run(int rowEnd, SpanFn&& span) {
