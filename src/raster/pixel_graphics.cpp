@@ -350,6 +350,8 @@ struct PixelGraphics::Frame {
         std::vector<Color> stops;
         int first = 0;                           // the first column of columnColors
         std::vector<std::uint32_t> columnColors; // when each column has one colour
+        int firstRow = 0;                        // the first row of rowColors
+        std::vector<std::uint32_t> rowColors;    // when each row has one colour
         bool opaque = true;
         std::uint32_t colorAt(double t) const {
             return premultipliedColor(gradientColor(stops, t));
@@ -585,9 +587,10 @@ struct PixelGraphics::Frame {
                 blendSpan(row(y) + x, op.columnColors.data() + (x - op.first), n, coverage,
                           op.opaque);
             });
-        } else if (op.a == 0) {
+        } else if (!op.rowColors.empty()) {
             rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
-                blendRun(row(y) + x, n, op.colorAt(op.b * (y + 0.5) + op.c), coverage);
+                blendRun(row(y) + x, n, op.rowColors[static_cast<size_t>(y - op.firstRow)],
+                         coverage);
             });
         } else {
             rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
@@ -747,6 +750,17 @@ void PixelGraphics::fillLinearGradient(const Rect& rect, const std::vector<Color
             op.columnColors[static_cast<size_t>(x - op.first)] = c;
             op.opaque = op.opaque && (c >> 24) == 255;
         }
+    } else if (op.a == 0) {
+        // Each row one colour: worked out once, not for each run of the row.
+        op.firstRow = std::max(0, static_cast<int>(std::floor(std::max(op.rect.y0, -1.0))));
+        const int end =
+            std::min(g.surface.height, static_cast<int>(std::ceil(std::min(op.rect.y1, 1e9))));
+        if (end <= op.firstRow)
+            return;
+        op.rowColors.resize(static_cast<size_t>(end - op.firstRow));
+        for (int y = op.firstRow; y < end; ++y)
+            op.rowColors[static_cast<size_t>(y - op.firstRow)] =
+                op.colorAt(op.b * (y + 0.5) + op.c);
     }
     g.add(std::move(op));
 }
