@@ -550,34 +550,32 @@ struct PixelGraphics::Frame {
     template <class BlendFn>
     void sweepPath(const PathOp& op, std::vector<EdgeSweep>& sweeps, Share& share, int y1,
                    BlendFn blend) const {
+        // A row's pixels, found once a row.
+        struct Row {
+            std::uint32_t* pixels;
+            const std::uint32_t* ahead; // where the edges will be a few rows below
+            BlendFn blend;
+            std::uint32_t color;
+            bool prefetch;
+            void pixel(int x, unsigned coverage) const {
+                if (prefetch)
+                    __builtin_prefetch(ahead + x, 1);
+                blend(pixels + x, coverage);
+            }
+            void span(int x, int n, unsigned coverage) const {
+                blendRun(pixels + x, n, color, coverage);
+            }
+        };
+        // The partly covered pixels are read as well as written. Painting a batch, the
+        // band is in the cache; painting one call, ask for the pixels a few rows below,
+        // where the edges will be next, rather than wait for each cache line in turn.
+        const bool prefetch = ops.size() == 1;
         for (size_t i = 0; i < sweeps.size(); ++i) {
-            // The partly covered pixels are read as well as written. Painting a batch,
-            // the band is in the cache; painting one call, ask for the pixels a few
-            // rows below, where the edges will be next, rather than wait for each
-            // cache line in turn.
             const int lastRow = op.shape->edges[i].clip().y1 - 1;
-            // The target and the colour by value, so that the sweep keeps them at hand
-            // instead of reading them anew for every pixel.
-            const Surface target = surface;
-            const std::uint32_t color = op.color;
-            auto span = [target, color](int y, int x, int n, unsigned coverage) {
-                blendRun(target.row(y) + x, n, color, coverage);
-            };
-            if (ops.size() > 1)
-                sweeps[i].run(
-                    share.scratch, y1,
-                    [target, blend](int y, int x, unsigned coverage) {
-                        blend(target.row(y) + x, coverage);
-                    },
-                    span);
-            else
-                sweeps[i].run(
-                    share.scratch, y1,
-                    [target, blend, lastRow](int y, int x, unsigned coverage) {
-                        __builtin_prefetch(target.row(std::min(y + kPrefetchRows, lastRow)) + x, 1);
-                        blend(target.row(y) + x, coverage);
-                    },
-                    span);
+            sweeps[i].runRows(share.scratch, y1, [&](int y) {
+                return Row{row(y), row(std::min(y + kPrefetchRows, lastRow)), blend, op.color,
+                           prefetch};
+            });
         }
     }
 

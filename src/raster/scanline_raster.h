@@ -334,6 +334,12 @@ public:
     template <class PixelFn, class SpanFn>
     void run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span);
 
+    // The same sweep, painting through a painter made for each row with cells:
+    // rowPaint(y) returns a value with pixel(x, coverage) and span(x, length,
+    // coverage), so that whatever depends on the row alone (where the row's pixels
+    // are) is worked out once a row and not for every pixel.
+    template <class RowPaintFn> void runRows(CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint);
+
 private:
     using Edge = EdgeList::Edge;
     bool done() const {
@@ -393,6 +399,18 @@ private:
 
 template <class PixelFn, class SpanFn>
 void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span) {
+    struct Row {
+        PixelFn& pixelFn;
+        SpanFn& spanFn;
+        int y;
+        void pixel(int x, unsigned coverage) const { pixelFn(y, x, coverage); }
+        void span(int x, int n, unsigned coverage) const { spanFn(y, x, n, coverage); }
+    };
+    runRows(scratch, rowEnd, [&](int y) { return Row{pixel, span, y}; });
+}
+
+template <class RowPaintFn>
+void EdgeSweep::runRows(CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint) {
     const std::vector<Edge>& edges = list_->edges_;
     const int x0 = list_->clip_.x0;
     rowEnd = std::min(rowEnd, list_->clip_.y1);
@@ -439,6 +457,7 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
 
         // The row's cells, left to right: before each cell, the run of pixels since the
         // last one, which the winding so far covers evenly; then the cell's pixel.
+        const auto paint = rowPaint(row);
         std::uint64_t* const bits = touched.bits;
         CellRow::Cell* const cells = touched.cells;
         const int lastWord = std::min(touched.maxX, width_ - 1) >> 6;
@@ -454,19 +473,19 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
                 w &= w - 1;
                 if (x > runStart && acc != 0)
                     if (unsigned c = coverageOf(acc))
-                        span(row, x0 + runStart, x - runStart, c);
+                        paint.span(x0 + runStart, x - runStart, c);
                 CellRow::Cell& cell = cells[x];
                 const int value = acc + cell.area;
                 acc += cell.cover;
                 cell = CellRow::Cell{};
                 if (unsigned c = coverageOf(value))
-                    pixel(row, x0 + x, c);
+                    paint.pixel(x0 + x, c);
                 runStart = x + 1;
             } while (w);
         }
         if (width_ > runStart && acc != 0)
             if (unsigned c = coverageOf(acc))
-                span(row, x0 + runStart, width_ - runStart, c);
+                paint.span(x0 + runStart, width_ - runStart, c);
     }
 }
 
