@@ -265,6 +265,12 @@ private:
         // Marks the cells [from, to) as touched, their cover and area added apart:
         // the cells an edge crosses in a row mostly lie within one word, set in one go.
         void mark(int from, int to) {
+            if (to - from == 2 && (from & 63) != 63) {
+                // Two cells in one word, the most common case: an edge from one
+                // cell into the next.
+                bits[from >> 6] |= std::uint64_t{3} << (from & 63);
+                return;
+            }
             if (to <= from)
                 return;
             const int firstWord = from >> 6, lastWord = (to - 1) >> 6;
