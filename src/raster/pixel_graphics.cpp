@@ -329,13 +329,17 @@ struct PixelGraphics::Frame {
         Box rect;
         std::uint32_t color;
     };
+    // The ops that sweep have a slot each among the sweeps a share of the rows
+    // keeps, numbered apart, so that a batch of plain fills keeps none.
     struct PathOp {
         std::shared_ptr<const Shape> shape; // its edges
         std::uint32_t color;
+        size_t slot; // in Share::edgeSweeps
     };
     struct UnionOp {
         std::shared_ptr<const Shape> shape; // its boxes
         std::uint32_t color;
+        size_t slot; // in Share::unionSweeps
     };
     // Whole-pixel rectangles that wind the same way in an opaque colour cover whole
     // pixels only, so painting each one gives exactly their union, and faster.
@@ -367,6 +371,8 @@ struct PixelGraphics::Frame {
     };
     using Op = std::variant<FillOp, PathOp, UnionOp, WholeRectsOp, GradientOp, TileOp>;
     std::vector<Op> ops;
+    size_t edgeSlots = 0;
+    size_t unionSlots = 0;
 
     // One thread's share of the rows: its sweeps of the ops that have them, made
     // when the share first reaches the op.
@@ -501,28 +507,28 @@ struct PixelGraphics::Frame {
 
     void addShape(std::shared_ptr<const Shape> shape, std::uint32_t color) {
         if (!shape->edges.empty())
-            add(PathOp{std::move(shape), color});
+            add(PathOp{std::move(shape), color, edgeSlots++});
         else if (shape->wholePixels && (color >> 24) == 255)
             add(WholeRectsOp{std::move(shape), color});
         else if (!shape->rects.empty())
-            add(UnionOp{std::move(shape), color});
+            add(UnionOp{std::move(shape), color, unionSlots++});
     }
 
-    void paint(const FillOp& op, size_t, Share&, int y0, int y1) const {
+    void paint(const FillOp& op, Share&, int y0, int y1) const {
         rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
             blendRun(row(y) + x, n, op.color, coverage);
         });
     }
 
-    void paint(const WholeRectsOp& op, size_t, Share&, int y0, int y1) const {
+    void paint(const WholeRectsOp& op, Share&, int y0, int y1) const {
         for (const Box& b : op.shape->rects)
             rectSpans(b, y0, y1, [&](int y, int x, int n, unsigned coverage) {
                 blendRun(row(y) + x, n, op.color, coverage);
             });
     }
 
-    void paint(const UnionOp& op, size_t index, Share& share, int y0, int y1) const {
-        std::vector<RectUnionSweep>& sweeps = share.unionSweeps[index];
+    void paint(const UnionOp& op, Share& share, int y0, int y1) const {
+        std::vector<RectUnionSweep>& sweeps = share.unionSweeps[op.slot];
         if (sweeps.empty())
             for (const BoxList& boxes : op.shape->boxes)
                 sweeps.emplace_back(boxes, y0);
@@ -532,8 +538,8 @@ struct PixelGraphics::Frame {
             });
     }
 
-    void paint(const PathOp& op, size_t index, Share& share, int y0, int y1) const {
-        std::vector<EdgeSweep>& sweeps = share.edgeSweeps[index];
+    void paint(const PathOp& op, Share& share, int y0, int y1) const {
+        std::vector<EdgeSweep>& sweeps = share.edgeSweeps[op.slot];
         if (sweeps.empty())
             for (const EdgeList& edges : op.shape->edges)
                 sweeps.emplace_back(edges, y0);
@@ -579,7 +585,7 @@ struct PixelGraphics::Frame {
         }
     }
 
-    void paint(const GradientOp& op, size_t, Share&, int y0, int y1) const {
+    void paint(const GradientOp& op, Share&, int y0, int y1) const {
         if (!op.columnColors.empty()) {
             rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
                 blendSpan(row(y) + x, op.columnColors.data() + (x - op.first), n, coverage,
@@ -603,7 +609,7 @@ struct PixelGraphics::Frame {
         return wrap(height - (y + 0.5 - dy) / scale, tileHeight);
     }
 
-    void paint(const TileOp& op, size_t, Share&, int y0, int y1) const {
+    void paint(const TileOp& op, Share&, int y0, int y1) const {
         rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
             const size_t v = static_cast<size_t>(tileRowAt(y, op.tileHeight));
             blendSpan(row(y) + x, op.rows[v].data() + (x - op.first), n, coverage,
@@ -640,12 +646,12 @@ struct PixelGraphics::Frame {
             thread_local CellRow scratch;
             scratch.reserve(width);
             Share share{scratch, {}, {}};
-            share.edgeSweeps.resize(ops.size());
-            share.unionSweeps.resize(ops.size());
+            share.edgeSweeps.resize(edgeSlots);
+            share.unionSweeps.resize(unionSlots);
             for (int b0 = y0; b0 < y1; b0 += band) {
                 const int b1 = std::min(y1, b0 + band);
-                for (size_t k = 0; k < ops.size(); ++k)
-                    std::visit([&](const auto& o) { paint(o, k, share, b0, b1); }, ops[k]);
+                for (const Op& op : ops)
+                    std::visit([&](const auto& o) { paint(o, share, b0, b1); }, op);
             }
         };
         if (shares > 1 && pool->threads() > 1)
@@ -654,6 +660,7 @@ struct PixelGraphics::Frame {
             for (int i = 0; i < shares; ++i)
                 paintShare(i);
         ops.clear();
+        edgeSlots = unionSlots = 0;
     }
 };
 
