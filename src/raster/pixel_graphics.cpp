@@ -553,35 +553,40 @@ struct PixelGraphics::Frame {
             });
     }
 
+    // A row's pixels, found once a row, painted with one colour; Prefetch asks for
+    // the pixels a few rows below as well.
+    template <class BlendFn, bool Prefetch> struct PathRow {
+        std::uint32_t* pixels;
+        const std::uint32_t* ahead; // where the edges will be a few rows below
+        BlendFn blend;
+        std::uint32_t color;
+        void pixel(int x, unsigned coverage) const {
+            if constexpr (Prefetch)
+                __builtin_prefetch(ahead + x, 1);
+            blend(pixels + x, coverage);
+        }
+        void span(int x, int n, unsigned coverage) const {
+            blendRun(pixels + x, n, color, coverage);
+        }
+    };
+
     template <class BlendFn>
     void sweepPath(const PathOp& op, std::vector<EdgeSweep>& sweeps, Share& share, int y1,
                    BlendFn blend) const {
-        // A row's pixels, found once a row.
-        struct Row {
-            std::uint32_t* pixels;
-            const std::uint32_t* ahead; // where the edges will be a few rows below
-            BlendFn blend;
-            std::uint32_t color;
-            bool prefetch;
-            void pixel(int x, unsigned coverage) const {
-                if (prefetch)
-                    __builtin_prefetch(ahead + x, 1);
-                blend(pixels + x, coverage);
-            }
-            void span(int x, int n, unsigned coverage) const {
-                blendRun(pixels + x, n, color, coverage);
-            }
-        };
         // The partly covered pixels are read as well as written. Painting a batch, the
         // band is in the cache; painting one call, ask for the pixels a few rows below,
         // where the edges will be next, rather than wait for each cache line in turn.
-        const bool prefetch = ops.size() == 1;
         for (size_t i = 0; i < sweeps.size(); ++i) {
             const int lastRow = op.shape->edges[i].clip().y1 - 1;
-            sweeps[i].runRows(share.scratch, y1, [&](int y) {
-                return Row{row(y), row(std::min(y + kPrefetchRows, lastRow)), blend, op.color,
-                           prefetch};
-            });
+            if (ops.size() > 1)
+                sweeps[i].runRows(share.scratch, y1, [&](int y) {
+                    return PathRow<BlendFn, false>{row(y), nullptr, blend, op.color};
+                });
+            else
+                sweeps[i].runRows(share.scratch, y1, [&](int y) {
+                    return PathRow<BlendFn, true>{row(y), row(std::min(y + kPrefetchRows, lastRow)),
+                                                  blend, op.color};
+                });
         }
     }
 
