@@ -560,12 +560,12 @@ struct PixelGraphics::Frame {
         const std::uint32_t* ahead; // where the edges will be a few rows below
         BlendFn blend;
         std::uint32_t color;
-        void pixel(int x, unsigned coverage) const {
+        void pixel(std::ptrdiff_t x, unsigned coverage) const {
             if constexpr (Prefetch)
                 __builtin_prefetch(ahead + x, 1);
             blend(pixels + x, coverage);
         }
-        void span(int x, int n, unsigned coverage) const {
+        void span(std::ptrdiff_t x, int n, unsigned coverage) const {
             blendRun(pixels + x, n, color, coverage);
         }
     };

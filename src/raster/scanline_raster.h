@@ -342,8 +342,8 @@ public:
 
     // The same sweep, painting through a painter made for each row with cells:
     // rowPaint(y) returns a value with pixel(x, coverage) and span(x, length,
-    // coverage), so that whatever depends on the row alone (where the row's pixels
-    // are) is worked out once a row and not for every pixel.
+    // coverage), x a std::ptrdiff_t, so that whatever depends on the row alone (where the row's
+    // pixels are) is worked out once a row and not for every pixel.
     template <class RowPaintFn> void runRows(CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint);
 
 private:
@@ -409,8 +409,12 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
         PixelFn& pixelFn;
         SpanFn& spanFn;
         int y;
-        void pixel(int x, unsigned coverage) const { pixelFn(y, x, coverage); }
-        void span(int x, int n, unsigned coverage) const { spanFn(y, x, n, coverage); }
+        void pixel(std::ptrdiff_t x, unsigned coverage) const {
+            pixelFn(y, static_cast<int>(x), coverage);
+        }
+        void span(std::ptrdiff_t x, int n, unsigned coverage) const {
+            spanFn(y, static_cast<int>(x), n, coverage);
+        }
     };
     runRows(scratch, rowEnd, [&](int y) { return Row{pixel, span, y}; });
 }
@@ -418,7 +422,9 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
 template <class RowPaintFn>
 void EdgeSweep::runRows(CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint) {
     const std::vector<Edge>& edges = list_->edges_;
-    const int x0 = list_->clip_.x0;
+    // Pixel positions in the walk are address-sized, so that they index the cells
+    // and the pixels without widening at every cell.
+    const std::ptrdiff_t x0 = list_->clip_.x0;
     rowEnd = std::min(rowEnd, list_->clip_.y1);
     while (row_ < rowEnd && !done()) {
         const int row = row_;
@@ -468,18 +474,18 @@ void EdgeSweep::runRows(CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint) {
         CellRow::Cell* const cells = touched.cells;
         const int lastWord = std::min(touched.maxX, width_ - 1) >> 6;
         int acc = 0;
-        int runStart = 0; // the first pixel after the last cell
+        std::ptrdiff_t runStart = 0; // the first pixel after the last cell
         for (int word = touched.minX >> 6; word <= lastWord; ++word) {
             std::uint64_t w = bits[word];
             if (!w)
                 continue;
             bits[word] = 0;
             do {
-                const int x = (word << 6) + __builtin_ctzll(w);
+                const std::ptrdiff_t x = (std::ptrdiff_t{word} << 6) + __builtin_ctzll(w);
                 w &= w - 1;
                 if (x > runStart && acc != 0)
                     if (unsigned c = coverageOf(acc))
-                        paint.span(x0 + runStart, x - runStart, c);
+                        paint.span(x0 + runStart, static_cast<int>(x - runStart), c);
                 CellRow::Cell& cell = cells[x];
                 const int value = acc + cell.area;
                 acc += cell.cover;
@@ -491,7 +497,7 @@ void EdgeSweep::runRows(CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint) {
         }
         if (width_ > runStart && acc != 0)
             if (unsigned c = coverageOf(acc))
-                paint.span(x0 + runStart, width_ - runStart, c);
+                paint.span(x0 + runStart, static_cast<int>(width_ - runStart), c);
     }
 }
 
