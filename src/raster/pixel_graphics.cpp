@@ -329,13 +329,17 @@ struct PixelGraphics::Frame {
         Box rect;
         std::uint32_t color;
     };
+    // The ops that sweep have a slot each among the sweeps a share of the rows
+    // keeps, numbered apart, so that a batch of plain fills keeps none.
     struct PathOp {
         std::shared_ptr<const Shape> shape; // its edges
         std::uint32_t color;
+        size_t slot; // in Share::edgeSweeps
     };
     struct UnionOp {
         std::shared_ptr<const Shape> shape; // its boxes
         std::uint32_t color;
+        size_t slot; // in Share::unionSweeps
     };
     // Whole-pixel rectangles that wind the same way in an opaque colour cover whole
     // pixels only, so painting each one gives exactly their union, and faster.
@@ -350,8 +354,12 @@ struct PixelGraphics::Frame {
         std::vector<Color> stops;
         int first = 0;                           // the first column of columnColors
         std::vector<std::uint32_t> columnColors; // when each column has one colour
+        int firstRow = 0;                        // the first row of rowColors
+        std::vector<std::uint32_t> rowColors;    // when each row has one colour
         bool opaque = true;
-        std::uint32_t colorAt(double t) const { return premultipliedColor(gradientColor(stops, t)); }
+        std::uint32_t colorAt(double t) const {
+            return premultipliedColor(gradientColor(stops, t));
+        }
     };
     struct TileOp {
         Box rect;
@@ -363,6 +371,8 @@ struct PixelGraphics::Frame {
     };
     using Op = std::variant<FillOp, PathOp, UnionOp, WholeRectsOp, GradientOp, TileOp>;
     std::vector<Op> ops;
+    size_t edgeSlots = 0;
+    size_t unionSlots = 0;
 
     // One thread's share of the rows: its sweeps of the ops that have them, made
     // when the share first reaches the op.
@@ -497,28 +507,28 @@ struct PixelGraphics::Frame {
 
     void addShape(std::shared_ptr<const Shape> shape, std::uint32_t color) {
         if (!shape->edges.empty())
-            add(PathOp{std::move(shape), color});
+            add(PathOp{std::move(shape), color, edgeSlots++});
         else if (shape->wholePixels && (color >> 24) == 255)
             add(WholeRectsOp{std::move(shape), color});
         else if (!shape->rects.empty())
-            add(UnionOp{std::move(shape), color});
+            add(UnionOp{std::move(shape), color, unionSlots++});
     }
 
-    void paint(const FillOp& op, size_t, Share&, int y0, int y1) const {
+    void paint(const FillOp& op, Share&, int y0, int y1) const {
         rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
             blendRun(row(y) + x, n, op.color, coverage);
         });
     }
 
-    void paint(const WholeRectsOp& op, size_t, Share&, int y0, int y1) const {
+    void paint(const WholeRectsOp& op, Share&, int y0, int y1) const {
         for (const Box& b : op.shape->rects)
             rectSpans(b, y0, y1, [&](int y, int x, int n, unsigned coverage) {
                 blendRun(row(y) + x, n, op.color, coverage);
             });
     }
 
-    void paint(const UnionOp& op, size_t index, Share& share, int y0, int y1) const {
-        std::vector<RectUnionSweep>& sweeps = share.unionSweeps[index];
+    void paint(const UnionOp& op, Share& share, int y0, int y1) const {
+        std::vector<RectUnionSweep>& sweeps = share.unionSweeps[op.slot];
         if (sweeps.empty())
             for (const BoxList& boxes : op.shape->boxes)
                 sweeps.emplace_back(boxes, y0);
@@ -528,55 +538,74 @@ struct PixelGraphics::Frame {
             });
     }
 
-    void paint(const PathOp& op, size_t index, Share& share, int y0, int y1) const {
-        std::vector<EdgeSweep>& sweeps = share.edgeSweeps[index];
+    void paint(const PathOp& op, Share& share, int y0, int y1) const {
+        std::vector<EdgeSweep>& sweeps = share.edgeSweeps[op.slot];
         if (sweeps.empty())
             for (const EdgeList& edges : op.shape->edges)
                 sweeps.emplace_back(edges, y0);
+        // An opaque colour blends its partly covered pixels without asking each time.
+        const std::uint32_t color = op.color;
+        if ((color >> 24) == 255)
+            sweepPath(op, sweeps, share, y1, OpaquePixelBlend{color});
+        else
+            sweepPath(op, sweeps, share, y1, [color](std::uint32_t* p, unsigned coverage) {
+                blendPixel(p, color, coverage);
+            });
+    }
+
+    // A row's pixels, found once a row, painted with one colour; Prefetch asks for
+    // the pixels a few rows below as well.
+    template <class BlendFn, bool Prefetch> struct PathRow {
+        std::uint32_t* pixels;
+        const std::uint32_t* ahead; // where the edges will be a few rows below
+        BlendFn blend;
+        std::uint32_t color;
+        void pixel(std::ptrdiff_t x, unsigned coverage) const {
+            if constexpr (Prefetch)
+                __builtin_prefetch(ahead + x, 1);
+            blend(pixels + x, coverage);
+        }
+        void span(std::ptrdiff_t x, int n, unsigned coverage) const {
+            blendRun(pixels + x, n, color, coverage);
+        }
+    };
+
+    template <class BlendFn>
+    void sweepPath(const PathOp& op, std::vector<EdgeSweep>& sweeps, Share& share, int y1,
+                   BlendFn blend) const {
+        // The partly covered pixels are read as well as written. Painting a batch, the
+        // band is in the cache; painting one call, ask for the pixels a few rows below,
+        // where the edges will be next, rather than wait for each cache line in turn.
         for (size_t i = 0; i < sweeps.size(); ++i) {
-            // The partly covered pixels are read as well as written. Painting a batch,
-            // the band is in the cache; painting one call, ask for the pixels a few
-            // rows below, where the edges will be next, rather than wait for each
-            // cache line in turn.
             const int lastRow = op.shape->edges[i].clip().y1 - 1;
             if (ops.size() > 1)
-                sweeps[i].run(
-                    share.scratch, y1,
-                    [&](int y, int x, unsigned coverage) {
-                        blendPixel(row(y) + x, op.color, coverage);
-                    },
-                    [&](int y, int x, int n, unsigned coverage) {
-                        blendRun(row(y) + x, n, op.color, coverage);
-                    });
+                sweeps[i].runRows(share.scratch, y1, [&](int y) {
+                    return PathRow<BlendFn, false>{row(y), nullptr, blend, op.color};
+                });
             else
-                sweeps[i].run(
-                    share.scratch, y1,
-                    [&](int y, int x, unsigned coverage) {
-                        __builtin_prefetch(row(std::min(y + kPrefetchRows, lastRow)) + x, 1);
-                        blendPixel(row(y) + x, op.color, coverage);
-                    },
-                    [&](int y, int x, int n, unsigned coverage) {
-                        blendRun(row(y) + x, n, op.color, coverage);
-                    });
+                sweeps[i].runRows(share.scratch, y1, [&](int y) {
+                    return PathRow<BlendFn, true>{row(y), row(std::min(y + kPrefetchRows, lastRow)),
+                                                  blend, op.color};
+                });
         }
     }
 
-    void paint(const GradientOp& op, size_t, Share&, int y0, int y1) const {
+    void paint(const GradientOp& op, Share&, int y0, int y1) const {
         if (!op.columnColors.empty()) {
             rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
                 blendSpan(row(y) + x, op.columnColors.data() + (x - op.first), n, coverage,
                           op.opaque);
             });
-        } else if (op.a == 0) {
+        } else if (!op.rowColors.empty()) {
             rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
-                blendRun(row(y) + x, n, op.colorAt(op.b * (y + 0.5) + op.c), coverage);
+                blendRun(row(y) + x, n, op.rowColors[static_cast<size_t>(y - op.firstRow)],
+                         coverage);
             });
         } else {
             rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
                 for (int i = 0; i < n; ++i)
                     blendRun(row(y) + x + i, 1,
-                             op.colorAt(op.a * (x + i + 0.5) + op.b * (y + 0.5) + op.c),
-                             coverage);
+                             op.colorAt(op.a * (x + i + 0.5) + op.b * (y + 0.5) + op.c), coverage);
             });
         }
     }
@@ -585,7 +614,7 @@ struct PixelGraphics::Frame {
         return wrap(height - (y + 0.5 - dy) / scale, tileHeight);
     }
 
-    void paint(const TileOp& op, size_t, Share&, int y0, int y1) const {
+    void paint(const TileOp& op, Share&, int y0, int y1) const {
         rectSpans(op.rect, y0, y1, [&](int y, int x, int n, unsigned coverage) {
             const size_t v = static_cast<size_t>(tileRowAt(y, op.tileHeight));
             blendSpan(row(y) + x, op.rows[v].data() + (x - op.first), n, coverage,
@@ -606,9 +635,9 @@ struct PixelGraphics::Frame {
         const int width = surface.width;
         // About 512 KB of pixels a band, well inside the L2 cache.
         const int band =
-            ops.size() == 1 ? std::max(1, rows)
-                            : std::clamp(static_cast<int>((512 << 10) / (4 * std::max(width, 1))),
-                                         8, 512);
+            ops.size() == 1
+                ? std::max(1, rows)
+                : std::clamp(static_cast<int>((512 << 10) / (4 * std::max(width, 1))), 8, 512);
         BandPool* pool = nullptr;
         int shares = 1;
         if (threads == Threads::AllCores &&
@@ -622,12 +651,12 @@ struct PixelGraphics::Frame {
             thread_local CellRow scratch;
             scratch.reserve(width);
             Share share{scratch, {}, {}};
-            share.edgeSweeps.resize(ops.size());
-            share.unionSweeps.resize(ops.size());
+            share.edgeSweeps.resize(edgeSlots);
+            share.unionSweeps.resize(unionSlots);
             for (int b0 = y0; b0 < y1; b0 += band) {
                 const int b1 = std::min(y1, b0 + band);
-                for (size_t k = 0; k < ops.size(); ++k)
-                    std::visit([&](const auto& o) { paint(o, k, share, b0, b1); }, ops[k]);
+                for (const Op& op : ops)
+                    std::visit([&](const auto& o) { paint(o, share, b0, b1); }, op);
             }
         };
         if (shares > 1 && pool->threads() > 1)
@@ -636,6 +665,7 @@ struct PixelGraphics::Frame {
             for (int i = 0; i < shares; ++i)
                 paintShare(i);
         ops.clear();
+        edgeSlots = unionSlots = 0;
     }
 };
 
@@ -730,6 +760,17 @@ void PixelGraphics::fillLinearGradient(const Rect& rect, const std::vector<Color
             op.columnColors[static_cast<size_t>(x - op.first)] = c;
             op.opaque = op.opaque && (c >> 24) == 255;
         }
+    } else if (op.a == 0) {
+        // Each row one colour: worked out once, not for each run of the row.
+        op.firstRow = std::max(0, static_cast<int>(std::floor(std::max(op.rect.y0, -1.0))));
+        const int end =
+            std::min(g.surface.height, static_cast<int>(std::ceil(std::min(op.rect.y1, 1e9))));
+        if (end <= op.firstRow)
+            return;
+        op.rowColors.resize(static_cast<size_t>(end - op.firstRow));
+        for (int y = op.firstRow; y < end; ++y)
+            op.rowColors[static_cast<size_t>(y - op.firstRow)] =
+                op.colorAt(op.b * (y + 0.5) + op.c);
     }
     g.add(std::move(op));
 }

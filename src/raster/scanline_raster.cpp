@@ -249,7 +249,9 @@ void EdgeList::addEdge(Vec a, Vec b) {
         if (s.y > e.y)
             std::swap(s, e);
         const double slope = (e.x - s.x) / (e.y - s.y);
-        edges_.push_back({s.x, e.x, slope, slope != 0 ? 1 / std::abs(slope) : 0, s.y, e.y, dir});
+        edges_.push_back({s.x, e.x, slope, slope != 0 ? 1 / std::abs(slope) : 0, s.y, e.y, dir,
+                          static_cast<int>(std::ceil(s.y)), static_cast<int>(std::floor(e.y)),
+                          static_cast<int>(std::ceil(e.y))});
     }
 }
 
@@ -270,17 +272,6 @@ EdgeSweep::EdgeSweep(const EdgeList& edges, int rowStart)
             active_.push_back(&all[next_]);
         ++next_;
     }
-}
-
-// The part of an edge inside one row, where it starts or ends within the row.
-void EdgeSweep::edgeCellsInRow(CellRow& scratch, const Edge& e, int row) const {
-    const double rowTop = row, rowBottom = row + 1.0;
-    const double ya = e.y0 > rowTop ? e.y0 : rowTop;
-    const double yb = e.y1 < rowBottom ? e.y1 : rowBottom;
-    const double xa = ya == e.y0 ? e.x0 : e.x0 + (ya - e.y0) * e.slope;
-    const double xb = yb == e.y1 ? e.x1 : e.x0 + (yb - e.y0) * e.slope;
-    partCells(scratch, e, xa, xb, ya - rowTop, yb - rowTop, heightInRow(ya - rowTop),
-              heightInRow(yb - rowTop));
 }
 
 BoxList::BoxList(const std::vector<Box>& boxes, PixelRect clip)

@@ -84,15 +84,24 @@ inline void fillPixels(std::uint32_t* p, int n, std::uint32_t color) {
         return;
     }
 #endif
-    int i = 0;
 #if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi32(static_cast<int>(color));
-    for (; i + 8 <= n; i += 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), v);
+    if (n >= 4) {
+        // Four at a time, and the last four again where n is not a multiple of four:
+        // storing a pixel twice costs less than a loop over the odd ones.
+        const __m128i v = _mm_set1_epi32(static_cast<int>(color));
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), v);
+        }
+        if (i + 4 <= n)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+        if (n & 3)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), v);
+        return;
     }
 #endif
-    for (; i < n; ++i)
+    for (int i = 0; i < n; ++i)
         p[i] = color;
 }
 
@@ -112,34 +121,75 @@ inline void blendRun(std::uint32_t* row, int length, std::uint32_t color, unsign
         row[i] = src + scalePixel(row[i], inverse);
 }
 
-// Paints one pixel with a premultiplied colour at coverage 1 to 255, source-over.
-inline void blendPixel(std::uint32_t* p, std::uint32_t color, unsigned coverage) {
-    const unsigned alpha = color >> 24;
-    if (alpha == 255) {
-        // Opaque: the pixel moves towards the colour by the coverage, in one step:
-        // (colour x coverage + pixel x (255 - coverage)) / 255, rounded, per channel.
 #if defined(__SSE2__)
-        // The four channels in 16-bit lanes: the sum is at most 255 x 255 and the
-        // rounding adds at most 382, so nothing carries out of a lane.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i s = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), zero);
-        const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*p)), zero);
-        const __m128i t = _mm_add_epi16(
-            _mm_mullo_epi16(s, _mm_set1_epi16(static_cast<short>(coverage))),
-            _mm_mullo_epi16(d, _mm_set1_epi16(static_cast<short>(255 - coverage))));
-        const __m128i r = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
-        *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+namespace detail {
+// For each coverage c, the weights (255 - c, c) in each 32-bit lane: multiplied
+// with a pixel's and a colour's channels side by side, they blend the two.
+struct BlendWeights {
+    alignas(16) std::uint32_t lanes[256][4];
+};
+constexpr BlendWeights makeBlendWeights() {
+    BlendWeights w{};
+    for (std::uint32_t c = 0; c < 256; ++c)
+        for (std::uint32_t& lane : w.lanes[c])
+            lane = (c << 16) | (255 - c);
+    return w;
+}
+inline constexpr BlendWeights kBlendWeights = makeBlendWeights();
+} // namespace detail
+#endif
+
+// Paints single pixels with one opaque colour at coverage 1 to 255: the pixel moves
+// towards the colour by the coverage, in one step:
+// (colour x coverage + pixel x (255 - coverage)) / 255, rounded, per channel.
+class OpaquePixelBlend {
+public:
+#if defined(__SSE2__)
+    explicit OpaquePixelBlend(std::uint32_t color)
+        : lanes_(
+              _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(color)), _mm_setzero_si128())) {}
+#else
+    explicit OpaquePixelBlend(std::uint32_t color) : color_(color) {}
+#endif
+
+    void operator()(std::uint32_t* p, unsigned coverage) const {
+#if defined(__SSE2__)
+        // Each channel of the pixel beside the colour's in 16-bit lanes, multiplied
+        // with the weights and summed in 32-bit lanes: at most 255 x 255, and the
+        // rounding adds at most 382.
+        const __m128i d =
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(*p)), _mm_setzero_si128());
+        const __m128i w = _mm_load_si128(
+            reinterpret_cast<const __m128i*>(detail::kBlendWeights.lanes[coverage & 255]));
+        const __m128i t = _mm_madd_epi16(_mm_unpacklo_epi16(d, lanes_), w);
+        const __m128i r = _mm_srli_epi32(
+            _mm_add_epi32(_mm_add_epi32(t, _mm_srli_epi32(t, 8)), _mm_set1_epi32(0x80)), 8);
+        const __m128i words = _mm_packs_epi32(r, r);
+        *p = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
 #else
         const unsigned keep = 255 - coverage;
         const std::uint32_t d = *p;
-        std::uint32_t rb = (color & 0x00ff00ffu) * coverage + (d & 0x00ff00ffu) * keep;
+        std::uint32_t rb = (color_ & 0x00ff00ffu) * coverage + (d & 0x00ff00ffu) * keep;
         rb = ((rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8) & 0x00ff00ffu;
         std::uint32_t ag =
-            ((color >> 8) & 0x00ff00ffu) * coverage + ((d >> 8) & 0x00ff00ffu) * keep;
+            ((color_ >> 8) & 0x00ff00ffu) * coverage + ((d >> 8) & 0x00ff00ffu) * keep;
         ag = (ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u) & 0xff00ff00u;
         *p = ag | rb;
 #endif
+    }
+
+private:
+#if defined(__SSE2__)
+    __m128i lanes_; // the colour's channels in 16-bit lanes
+#else
+    std::uint32_t color_;
+#endif
+};
+
+// Paints one pixel with a premultiplied colour at coverage 1 to 255, source-over.
+inline void blendPixel(std::uint32_t* p, std::uint32_t color, unsigned coverage) {
+    if ((color >> 24) == 255) {
+        OpaquePixelBlend{color}(p, coverage);
         return;
     }
     const std::uint32_t src = coverage >= 255 ? color : scalePixel(color, coverage);
@@ -189,34 +239,58 @@ private:
         std::int32_t cover = 0;
         std::int32_t area = 0;
     };
-    // The caller keeps minX_ and maxX_ around the cells it adds.
-    void add(int x, int cover, int area) {
-        Cell& c = cells_[static_cast<size_t>(x)];
-        c.cover += cover;
-        c.area += area;
-        bits_[static_cast<size_t>(x >> 6)] |= std::uint64_t{1} << (x & 63);
-    }
 
-    // Marks the cells [from, to) as touched, their cover and area added apart: a run
-    // of cells sets its bits a word at a time.
-    void mark(int from, int to) {
-        if (to <= from)
-            return;
-        const int lastWord = (to - 1) >> 6;
-        for (int word = from >> 6; word <= lastWord; ++word) {
-            std::uint64_t m = ~std::uint64_t{0};
-            if (word == from >> 6)
-                m &= ~std::uint64_t{0} << (from & 63);
-            if (word == lastWord && (to & 63) != 0)
-                m &= ~(~std::uint64_t{0} << (to & 63));
-            bits_[static_cast<size_t>(word)] |= m;
+    // The row's cells as one sweep of a row adds to them, with the span of cells
+    // touched so far: a value the sweep keeps in registers while it works, instead
+    // of going back to the vectors for every cell.
+    struct Cursor {
+        Cell* cells;
+        std::uint64_t* bits;
+        int minX;
+        int maxX;
+
+        // The caller keeps minX and maxX around the cells it adds.
+        void add(int x, int cover, int area) {
+            Cell& c = cells[x];
+            c.cover += cover;
+            c.area += area;
+            bits[x >> 6] |= std::uint64_t{1} << (x & 63);
         }
-    }
+
+        void touch(int from, int to) {
+            minX = std::min(minX, from);
+            maxX = std::max(maxX, to);
+        }
+
+        // Marks the cells [from, to) as touched, their cover and area added apart:
+        // the cells an edge crosses in a row mostly lie within one word, set in one go.
+        void mark(int from, int to) {
+            if (to - from == 2 && (from & 63) != 63) {
+                // Two cells in one word, the most common case: an edge from one
+                // cell into the next.
+                bits[from >> 6] |= std::uint64_t{3} << (from & 63);
+                return;
+            }
+            if (to <= from)
+                return;
+            const int firstWord = from >> 6, lastWord = (to - 1) >> 6;
+            const std::uint64_t head = ~std::uint64_t{0} << (from & 63);
+            const std::uint64_t tail = ~std::uint64_t{0} >> (63 - ((to - 1) & 63));
+            if (firstWord == lastWord) {
+                bits[firstWord] |= head & tail;
+                return;
+            }
+            bits[firstWord] |= head;
+            for (int word = firstWord + 1; word < lastWord; ++word)
+                bits[word] = ~std::uint64_t{0};
+            bits[lastWord] |= tail;
+        }
+    };
+
+    Cursor cursor(int width) { return {cells_.data(), bits_.data(), width, -1}; }
 
     std::vector<Cell> cells_;
     std::vector<std::uint64_t> bits_;
-    int minX_ = 0;
-    int maxX_ = -1;
 };
 
 // The edges of polygons inside a clip rectangle, prepared for sweeping under the
@@ -242,6 +316,10 @@ private:
         double yPerX;  // |dy / dx|, 0 for an upright edge
         double y0, y1; // y0 < y1
         int dir;       // +1 when the original edge ran downwards
+        // The rows [fullFrom, fullTo) lie wholly inside the edge's height, and rowEnd
+        // is the first row below it: whole rows, compared with the row without
+        // turning it into a double.
+        int fullFrom, fullTo, rowEnd;
     };
 
     PixelRect clip_;
@@ -262,16 +340,22 @@ public:
     template <class PixelFn, class SpanFn>
     void run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span);
 
+    // The same sweep, painting through a painter made for each row with cells:
+    // rowPaint(y) returns a value with pixel(x, coverage) and span(x, length,
+    // coverage), x a std::ptrdiff_t, so that whatever depends on the row alone (where the row's
+    // pixels are) is worked out once a row and not for every pixel.
+    template <class RowPaintFn> void runRows(CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint);
+
 private:
     using Edge = EdgeList::Edge;
     bool done() const {
         return row_ >= list_->clip_.y1 || (next_ >= list_->edges_.size() && active_.empty());
     }
-    void edgeCellsInRow(CellRow& scratch, const Edge& e, int row) const;
+    void edgeCellsInRow(CellRow::Cursor& cells, const Edge& e, int row) const;
     // The cells of the part of e from (xa, ta) to (xb, tb), ta < tb its heights below
     // the row's top, quantised to qa and qb.
-    void partCells(CellRow& scratch, const Edge& e, double xa, double xb, double ta, double tb,
-                   int qa, int qb) const;
+    void partCells(CellRow::Cursor& cells, const Edge& e, double xa, double xb, double ta,
+                   double tb, int qa, int qb) const;
 
     const EdgeList* list_;
     int width_;
@@ -321,8 +405,26 @@ private:
 
 template <class PixelFn, class SpanFn>
 void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span) {
+    struct Row {
+        PixelFn& pixelFn;
+        SpanFn& spanFn;
+        int y;
+        void pixel(std::ptrdiff_t x, unsigned coverage) const {
+            pixelFn(y, static_cast<int>(x), coverage);
+        }
+        void span(std::ptrdiff_t x, int n, unsigned coverage) const {
+            spanFn(y, static_cast<int>(x), n, coverage);
+        }
+    };
+    runRows(scratch, rowEnd, [&](int y) { return Row{pixel, span, y}; });
+}
+
+template <class RowPaintFn>
+void EdgeSweep::runRows(CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint) {
     const std::vector<Edge>& edges = list_->edges_;
-    const int x0 = list_->clip_.x0;
+    // Pixel positions in the walk are address-sized, so that they index the cells
+    // and the pixels without widening at every cell.
+    const std::ptrdiff_t x0 = list_->clip_.x0;
     rowEnd = std::min(rowEnd, list_->clip_.y1);
     while (row_ < rowEnd && !done()) {
         const int row = row_;
@@ -333,71 +435,69 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
         }
         while (next_ < edges.size() && edges[next_].y0 < row + 1)
             active_.push_back(&edges[next_++]);
-        scratch.minX_ = width_;
-        scratch.maxX_ = -1;
+        CellRow::Cursor touched = scratch.cursor(width_);
         size_t keep = 0;
         for (size_t i = 0, n = active_.size(); i < n; ++i) {
             const Edge& e = *active_[i];
             // Most rows lie wholly inside an edge's height, and most edges are steep:
             // the edge crosses the row inside one cell, its full height.
-            if (e.y0 <= row && e.y1 >= row + 1) {
+            if (row >= e.fullFrom && row < e.fullTo) {
                 const double xa = e.x0 + (row - e.y0) * e.slope;
                 const double xb = e.y1 == row + 1 ? e.x1 : xa + e.slope;
                 const int ia = static_cast<int>(xa);
                 if (ia == static_cast<int>(xb) && ia < width_) {
                     const int cover = e.dir * kCoverOne;
                     const double right = 1 - ((xa + xb) * 0.5 - ia);
-                    scratch.add(ia, cover, static_cast<int>(cover * right));
-                    scratch.minX_ = std::min(scratch.minX_, ia);
-                    scratch.maxX_ = std::max(scratch.maxX_, ia);
+                    touched.add(ia, cover, static_cast<int>(cover * right));
+                    touched.touch(ia, ia);
                 } else {
                     // Across more than one cell: its end worked out from its start as
                     // for a part of a row, so the cells are the same either way.
-                    const double end =
-                        e.y1 == row + 1 ? e.x1 : e.x0 + (row + 1.0 - e.y0) * e.slope;
-                    partCells(scratch, e, xa, end, 0.0, 1.0, 0, kCoverOne);
+                    const double end = e.y1 == row + 1 ? e.x1 : e.x0 + (row + 1.0 - e.y0) * e.slope;
+                    partCells(touched, e, xa, end, 0.0, 1.0, 0, kCoverOne);
                 }
             } else {
-                edgeCellsInRow(scratch, e, row);
+                edgeCellsInRow(touched, e, row);
             }
-            if (e.y1 > row + 1)
+            if (row + 1 < e.rowEnd)
                 active_[keep++] = &e;
         }
         active_.resize(keep);
         row_ = row + 1;
-        if (scratch.maxX_ < 0)
+        if (touched.maxX < 0)
             continue;
 
         // The row's cells, left to right: before each cell, the run of pixels since the
         // last one, which the winding so far covers evenly; then the cell's pixel.
-        std::uint64_t* const bits = scratch.bits_.data();
-        CellRow::Cell* const cells = scratch.cells_.data();
-        const int lastWord = std::min(scratch.maxX_, width_ - 1) >> 6;
+        const auto paint = rowPaint(row);
+        std::uint64_t* const bits = touched.bits;
+        CellRow::Cell* const cells = touched.cells;
+        const int lastWord = std::min(touched.maxX, width_ - 1) >> 6;
         int acc = 0;
-        int runStart = 0; // the first pixel after the last cell
-        for (int word = scratch.minX_ >> 6; word <= lastWord; ++word) {
+        std::ptrdiff_t runStart = 0; // the first pixel after the last cell
+        for (int word = touched.minX >> 6; word <= lastWord; ++word) {
             std::uint64_t w = bits[word];
             if (!w)
                 continue;
             bits[word] = 0;
             do {
-                const int x = (word << 6) + __builtin_ctzll(w);
+                const std::ptrdiff_t x = (std::ptrdiff_t{word} << 6) + __builtin_ctzll(w);
                 w &= w - 1;
                 if (x > runStart && acc != 0)
                     if (unsigned c = coverageOf(acc))
-                        span(row, x0 + runStart, x - runStart, c);
+                        paint.span(x0 + runStart, static_cast<int>(x - runStart), c);
                 CellRow::Cell& cell = cells[x];
                 const int value = acc + cell.area;
                 acc += cell.cover;
                 cell = CellRow::Cell{};
                 if (unsigned c = coverageOf(value))
-                    pixel(row, x0 + x, c);
+                    paint.pixel(x0 + x, c);
                 runStart = x + 1;
             } while (w);
         }
         if (width_ > runStart && acc != 0)
             if (unsigned c = coverageOf(acc))
-                span(row, x0 + runStart, width_ - runStart, c);
+                paint.span(x0 + runStart, static_cast<int>(width_ - runStart), c);
     }
 }
 
@@ -409,19 +509,18 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
 // heights where two edges meet are the same for both. Every x here is 0 or more, so
 // truncation is floor. Cells at the clip's right side or beyond cover nothing
 // visible and are left out.
-[[gnu::always_inline]] inline void EdgeSweep::partCells(CellRow& scratch, const Edge& e,
-                                                        double xa, double xb,
-                                 double ta, double tb, int qa, int qb) const {
+[[gnu::always_inline]] inline void EdgeSweep::partCells(CellRow::Cursor& cells, const Edge& e,
+                                                        double xa, double xb, double ta, double tb,
+                                                        int qa, int qb) const {
     const int dy = (qb - qa) * e.dir;
     auto add = [&](int x, int cover, double right) {
         if (x < width_)
-            scratch.add(x, cover, static_cast<int>(cover * right));
+            cells.add(x, cover, static_cast<int>(cover * right));
     };
     const int ia = static_cast<int>(xa);
     if (ia == static_cast<int>(xb)) {
         add(ia, dy, 1 - ((xa + xb) * 0.5 - ia));
-        scratch.minX_ = std::min(scratch.minX_, ia);
-        scratch.maxX_ = std::max(scratch.maxX_, ia);
+        cells.touch(ia, ia);
         return;
     }
     // Walk the cells from left to right; each takes the height of its share of the edge.
@@ -435,29 +534,48 @@ void EdgeSweep::run(CellRow& scratch, int rowEnd, PixelFn&& pixel, SpanFn&& span
     int last = static_cast<int>(hi);
     if (last == hi)
         --last; // ends on the cell's left side: nothing of it in that cell
-    scratch.minX_ = std::min(scratch.minX_, first);
-    scratch.maxX_ = std::max(scratch.maxX_, last);
+    cells.touch(first, last);
     if (first == last) {
         add(first, dy, 1 - ((lo + hi) * 0.5 - first));
         return;
     }
+    // The cells' cover and area go straight in, and the cells inside the clip are
+    // marked at the end in one go.
+    CellRow::Cell* const cell = cells.cells;
     int q = rising ? qa : qb;
     int next = heightInRow(yLo + (first + 1 - lo) * yPerX);
-    add(first, sign * (next - q), (first + 1 - lo) * 0.5);
+    if (first < width_) {
+        const int cover = sign * (next - q);
+        cell[first].cover += cover;
+        cell[first].area += static_cast<int>(cover * ((first + 1 - lo) * 0.5));
+    }
     q = next;
     const int fullEnd = std::min(last, width_);
-    CellRow::Cell* const cells = scratch.cells_.data();
     for (int c = first + 1; c < fullEnd; ++c) {
         next = heightInRow(yLo + (c + 1 - lo) * yPerX);
         const int cover = sign * (next - q);
-        cells[c].cover += cover;
-        cells[c].area += cover / 2;
+        cell[c].cover += cover;
+        cell[c].area += cover / 2;
         q = next;
     }
-    scratch.mark(first + 1, fullEnd);
-    if (fullEnd < last)
-        return; // the rest lies right of the clip
-    add(last, sign * (qEnd - q), 1 - (hi - last) * 0.5);
+    if (last < width_) {
+        const int cover = sign * (qEnd - q);
+        cell[last].cover += cover;
+        cell[last].area += static_cast<int>(cover * (1 - (hi - last) * 0.5));
+    }
+    cells.mark(first, std::min(last + 1, width_));
+}
+
+// The part of an edge inside one row, where it starts or ends within the row.
+[[gnu::always_inline]] inline void EdgeSweep::edgeCellsInRow(CellRow::Cursor& cells, const Edge& e,
+                                                             int row) const {
+    const double rowTop = row, rowBottom = row + 1.0;
+    const double ya = e.y0 > rowTop ? e.y0 : rowTop;
+    const double yb = e.y1 < rowBottom ? e.y1 : rowBottom;
+    const double xa = ya == e.y0 ? e.x0 : e.x0 + (ya - e.y0) * e.slope;
+    const double xb = yb == e.y1 ? e.x1 : e.x0 + (yb - e.y0) * e.slope;
+    partCells(cells, e, xa, xb, ya - rowTop, yb - rowTop, heightInRow(ya - rowTop),
+              heightInRow(yb - rowTop));
 }
 
 template <class SpanFn> void RectUnionSweep::run(int rowEnd, SpanFn&& span) {
