@@ -3,19 +3,22 @@
 # second, nothing moving): CPU of Kelvaro and of the X server, in % of one core,
 # and Kelvaro's wake-ups a second (context switches of all its threads). With a
 # second binary, the two run in turns on the same display and both are reported.
-# Each run also measures the floor: bench_ten_hertz, a program that only wakes
-# ten times a second, which no 0.1-second timer can undercut.
+# Each run also measures two floors: bench_ten_hertz, a program that only wakes
+# ten times a second, which no 0.1-second timer can undercut, and
+# bench_ten_hertz_qt, a Qt application on the same X server doing nothing but a
+# 0.1-second timer.
 # Prints every run and the medians.
 # The measure starts once the 20-second warm-up of the colour correction has
 # counted down (its label changes every second).
 # Usage: bench/idle.sh [kelvaro binary] [baseline binary]
 #   env: RUNS (default 5), SECONDS_EACH (30), SETTLE (seconds after the window shows, 23),
-#        FLOOR (the floor program, default bench_ten_hertz beside the kelvaro binary's build)
+#        BENCH_DIR (where the floor programs are, default the bench folder of the kelvaro
+#        binary's build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kelvaro=$(realpath "${1:-build/src/kelvaro}")
 baseline=${2:+$(realpath "$2")}
-floor=${FLOOR:-$(dirname "$kelvaro")/../bench/bench_ten_hertz}
+bench_dir=${BENCH_DIR:-$(dirname "$kelvaro")/../bench}
 runs=${RUNS:-5}
 seconds=${SECONDS_EACH:-30}
 settle=${SETTLE:-23}
@@ -44,7 +47,7 @@ measure() { # label binary
   rm -rf "$work/config"
   XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime "$2" 2>/dev/null &
   pid=$!
-  if [ "$1" = floor ]; then
+  if [ "$1" != before ] && [ "$1" != after ]; then
     sleep 1
   else
     until xdotool search --onlyvisible --name '^Kelvaro$' >/dev/null 2>&1; do sleep 0.05; done
@@ -65,13 +68,13 @@ mkdir -m 700 -p "$work/runtime"
 for i in $(seq "$runs"); do
   measure after "$kelvaro" | tee -a "$work/results"
   [ -n "$baseline" ] && measure before "$baseline" | tee -a "$work/results"
-  [ -x "$floor" ] && measure floor "$floor" | tee -a "$work/results"
+  [ -x "$bench_dir/bench_ten_hertz" ] && measure floor "$bench_dir/bench_ten_hertz" | tee -a "$work/results"
+  [ -x "$bench_dir/bench_ten_hertz_qt" ] && measure qt-floor "$bench_dir/bench_ten_hertz_qt" | tee -a "$work/results"
 done
 echo "load: $(uptime)"
-for label in before after floor; do
+for label in before after floor qt-floor; do
   grep -q "^$label " "$work/results" || continue
-  who=Kelvaro
-  [ "$label" = floor ] && who=bench_ten_hertz
+  case $label in floor) who=bench_ten_hertz ;; qt-floor) who=bench_ten_hertz_qt ;; *) who=Kelvaro ;; esac
   printf '%s: median %s CPU %s %%, X server CPU %s %%, %s wake-ups/s (%s runs of %s s)\n' \
     "$label" "$who" "$(awk -v l=$label '$1 == l { print $2 }' "$work/results" | median)" \
     "$(awk -v l=$label '$1 == l { print $3 }' "$work/results" | median)" \

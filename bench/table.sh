@@ -50,7 +50,8 @@ read -r star_ms star_ratio < <(pattern_row "focusStar")
 # bench/pattern_window.sh: "LABEL: median CPU C %, X server X %, F fps, ..."
 motion() { awk -v l="$1:" -v f="$2" '$1 == l { gsub(/,/, ""); print $f; exit }' "$out/motion.txt"; }
 # bench/idle.sh: "after: median Kelvaro CPU C %, X server CPU X %, W wake-ups/s ..."
-# and the same line for "floor:", a program that does nothing but wake ten times a second.
+# and the same lines for "floor:" and "qt-floor:", programs that do nothing but wake ten times a
+# second, plain and as a Qt application.
 idle() { awk -v l="${2:-after}:" -v f="$1" '$1 == l { gsub(/,/, ""); print $f; exit }' "$out/idle.txt"; }
 # bench_delayed_work_x11: the median repetition's late_us counter, in microseconds.
 late_us() {
@@ -66,7 +67,7 @@ k_cpu=$(motion kelvaro 4) f_cpu=$(motion fill 4) k_fps=$(motion kelvaro 10) f_fp
 kb_cpu=$(motion kelvaro-busy 4) fb_cpu=$(motion fill-busy 4)
 kb_fps=$(motion kelvaro-busy 10) fb_fps=$(motion fill-busy 10)
 k_touch=$(motion kelvaro 12)
-i_cpu=$(idle 5) i_x=$(idle 10) i_wake=$(idle 12) i_floor=$(idle 5 floor)
+i_cpu=$(idle 5) i_x=$(idle 10) i_wake=$(idle 12) i_floor=$(idle 5 floor) i_qt=$(idle 5 qt-floor)
 d_new=$(late_us runLoopAsyncAfter) d_old=$(late_us twoClockReadsRoundedUp)
 c_time=$(card "card:" | awk '{ print $2 + 0 }') c_size=$(card "card:" | awk '{ print $8 + 0 }')
 c_ms=$(card 'kelvaro-card "' | awk '{ for (i = 1; i <= NF; ++i) if ($i == "median") print $(i + 1) }')
@@ -88,7 +89,7 @@ row "motion test, 4K window, busy" "$kb_cpu % of a core, $kb_fps fps" \
   "< 10 %, 60 fps" "$(verdict "$kb_cpu < 10 && $kb_fps >= 59")"
 row "motion frame's share of the window" "$k_touch %" "fill 100 %" "squares only" "-"
 row "idle CPU, main window" "$i_cpu % (X server $i_x %), $i_wake/s" \
-  "10 wake-ups/s alone $i_floor %, $(awk -v k="$i_cpu" -v f="$i_floor" 'BEGIN { printf "%.2f", k / f }')x" "< 0.05 %" \
+  "10 wakes/s $i_floor %, in Qt $i_qt %, $(awk -v k="$i_cpu" -v f="$i_qt" 'BEGIN { printf "%.2f", k / f }')x" "< 0.05 %" \
   "$(verdict "$i_cpu < 0.05")"
 row "delayed work past 2.0 s" "$d_new us" "two clock reads: $d_old us" "< 1000 us" \
   "$(verdict "$d_new < 1000")"
