@@ -35,16 +35,8 @@
 namespace kelvaro {
 namespace {
 
-// A key event as the window of another program receives it.
-struct Received {
-    bool press;
-    int keyCode;
-    bool operator==(const Received&) const = default;
-};
-
-void PrintTo(const Received& key, std::ostream* out) {
-    *out << (key.press ? "+" : "-") << key.keyCode;
-}
+using desktop::testing::Received;
+using desktop::testing::taps;
 
 // A key event as the tap's callback is asked about it.
 struct Asked {
@@ -211,15 +203,6 @@ TYPED_TEST_SUITE(KeyTapContract, Users, UserName);
 
 // Key codes of letters: q w, a s.
 constexpr int Q = 24, W = 25, A = 38, S = 39;
-
-std::vector<Received> taps(std::initializer_list<int> keyCodes) {
-    std::vector<Received> keys;
-    for (int k : keyCodes) {
-        keys.push_back({true, k});
-        keys.push_back({false, k});
-    }
-    return keys;
-}
 
 TYPED_TEST(KeyTapContract, AHoldingTapDecidesEveryKeyAndOnlyThePassedOnesComeThrough) {
     auto tap = this->install(kKeyDown | kKeyUp, {A});

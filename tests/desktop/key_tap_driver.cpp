@@ -26,8 +26,8 @@
 #include "platform/file_preferences.h"
 #include "platform/headless/platform.h"
 
+#include "desktop/stdin_commands.h"
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
 #include <unistd.h>
 
@@ -111,22 +111,8 @@ int main(int argc, char** argv) {
     AppDelegate app(platform);
     app.applicationDidFinishLaunching();
 
-    std::string buffered;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char chunk[256];
-        const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        buffered.append(chunk, static_cast<size_t>(got));
-        for (size_t end; (end = buffered.find('\n')) != std::string::npos;) {
-            const std::string command = buffered.substr(0, end);
-            buffered.erase(0, end + 1);
-            run(app, command);
-        }
-    });
+    kelvaro::testing::StdinCommands commands(
+        [&](const std::string& command) { run(app, command); });
     answer("ready");
     return qtApplication.exec();
 }

@@ -42,16 +42,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 using Child = kelvaro::testing::ChildProcess;
-
-struct Received {
-    bool press;
-    int keyCode;
-    bool operator==(const Received&) const = default;
-};
-
-void PrintTo(const Received& key, std::ostream* out) {
-    *out << (key.press ? "+" : "-") << key.keyCode;
-}
+using kelvaro::desktop::testing::Received;
+using kelvaro::desktop::testing::taps;
 
 std::string describe(const std::vector<Received>& keys) {
     std::string text;
@@ -239,15 +231,6 @@ protected:
 // Key codes: the built-in keyboard types q w (24 25), the receiver a s (38 39),
 // the Bluetooth keyboard z x (52 53).
 constexpr int Q = 24, W = 25, A = 38, S = 39, Z = 52, X = 53;
-
-std::vector<Received> taps(std::initializer_list<int> keyCodes) {
-    std::vector<Received> keys;
-    for (int k : keyCodes) {
-        keys.push_back({true, k});
-        keys.push_back({false, k});
-    }
-    return keys;
-}
 
 TEST_F(KeyTapTest, BlockWithoutPairingStopsExternalKeyboardsAndBlockOffPassesAllInOrder) {
     auto kelvaro = launch();

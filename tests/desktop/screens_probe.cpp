@@ -8,8 +8,8 @@
 
 #include "platform/desktop/screens.h"
 
+#include "desktop/stdin_commands.h"
 #include <QGuiApplication>
-#include <QSocketNotifier>
 
 #include <unistd.h>
 
@@ -29,29 +29,16 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     kelvaro::desktop::QtScreens screens;
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char chunk[256];
-        const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got <= 0) {
-            QCoreApplication::quit();
+    kelvaro::testing::StdinCommands commands([&](const std::string& command) {
+        if (command != "main") {
+            std::cout << "unknown " << command << std::endl;
             return;
         }
-        pending.append(chunk, static_cast<size_t>(got));
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            const std::string command = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (command != "main") {
-                std::cout << "unknown " << command << std::endl;
-                continue;
-            }
-            const auto screen = screens.mainScreen();
-            std::cout << "main "
-                      << (screen ? describe(screen->frame) + " " + describe(screen->visibleFrame)
-                                 : std::string("none"))
-                      << std::endl;
-        }
+        const auto screen = screens.mainScreen();
+        std::cout << "main "
+                  << (screen ? describe(screen->frame) + " " + describe(screen->visibleFrame)
+                             : std::string("none"))
+                  << std::endl;
     });
     return app.exec();
 }

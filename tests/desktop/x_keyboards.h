@@ -13,12 +13,35 @@
 #include <X11/extensions/XInput2.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace kelvaro::desktop::testing {
+
+// A key event as the window of another program receives it.
+struct Received {
+    bool press;
+    int keyCode;
+    bool operator==(const Received&) const = default;
+};
+
+inline void PrintTo(const Received& key, std::ostream* out) {
+    *out << (key.press ? "+" : "-") << key.keyCode;
+}
+
+// Each key pressed and released, in turn.
+inline std::vector<Received> taps(std::initializer_list<int> keyCodes) {
+    std::vector<Received> keys;
+    for (int k : keyCodes) {
+        keys.push_back({true, k});
+        keys.push_back({false, k});
+    }
+    return keys;
+}
 
 struct Keyboard {
     int master = 0; // its master keyboard
