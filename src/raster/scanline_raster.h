@@ -445,18 +445,23 @@ void EdgeSweep::runRows(CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint) {
             // Most rows lie wholly inside an edge's height, and most edges are steep:
             // the edge crosses the row inside one cell, its full height.
             if (row >= e.fullFrom && row < e.fullTo) {
+                // A whole row ends on the edge's bottom exactly when that is the row's
+                // bottom, so the ints tell what comparing y1 with row + 1 would.
+                const bool atBottom = row + 1 == e.rowEnd;
                 const double xa = e.x0 + (row - e.y0) * e.slope;
-                const double xb = e.y1 == row + 1 ? e.x1 : xa + e.slope;
+                const double xb = atBottom ? e.x1 : xa + e.slope;
                 const int ia = static_cast<int>(xa);
                 if (ia == static_cast<int>(xb) && ia < width_) {
-                    const int cover = e.dir * kCoverOne;
+                    // Scaling by a whole pixel's cover is exact, and truncation is
+                    // symmetric: the same as the share of (dir x kCoverOne) as a double.
                     const double right = 1 - ((xa + xb) * 0.5 - ia);
-                    touched.add(ia, cover, static_cast<int>(cover * right));
+                    touched.add(ia, e.dir * kCoverOne,
+                                e.dir * static_cast<int>(right * double{kCoverOne}));
                     touched.touch(ia, ia);
                 } else {
                     // Across more than one cell: its end worked out from its start as
                     // for a part of a row, so the cells are the same either way.
-                    const double end = e.y1 == row + 1 ? e.x1 : e.x0 + (row + 1.0 - e.y0) * e.slope;
+                    const double end = atBottom ? e.x1 : e.x0 + (row + 1.0 - e.y0) * e.slope;
                     if (!twoCellsInRow(touched, e, xa, end, ia))
                         partCells(touched, e, xa, end, 0.0, 1.0, 0, kCoverOne);
                 }
