@@ -439,9 +439,11 @@ void EdgeSweep::runRows(CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint) {
         while (next_ < edges.size() && edges[next_].y0 < row + 1)
             active_.push_back(&edges[next_++]);
         CellRow::Cursor touched = scratch.cursor(width_);
-        size_t keep = 0;
-        for (size_t i = 0, n = active_.size(); i < n; ++i) {
-            const Edge& e = *active_[i];
+        // The edges that go on below the row are kept in place, in order.
+        const Edge** kept = active_.data();
+        for (const Edge *const *it = active_.data(), *const *stop = it + active_.size(); it != stop;
+             ++it) {
+            const Edge& e = **it;
             // Most rows lie wholly inside an edge's height, and most edges are steep:
             // the edge crosses the row inside one cell, its full height.
             if (row >= e.fullFrom && row < e.fullTo) {
@@ -469,9 +471,9 @@ void EdgeSweep::runRows(CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint) {
                 edgeCellsInRow(touched, e, row);
             }
             if (row + 1 < e.rowEnd)
-                active_[keep++] = &e;
+                *kept++ = &e;
         }
-        active_.resize(keep);
+        active_.resize(static_cast<size_t>(kept - active_.data()));
         row_ = row + 1;
         if (touched.maxX < 0)
             continue;
