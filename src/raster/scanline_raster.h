@@ -352,6 +352,9 @@ private:
         return row_ >= list_->clip_.y1 || (next_ >= list_->edges_.size() && active_.empty());
     }
     void edgeCellsInRow(CellRow::Cursor& cells, const Edge& e, int row) const;
+    // The cells of an edge across a whole row from xa to xb (ia the cell of xa) when
+    // it crosses exactly two, both inside the clip; false, and nothing added, otherwise.
+    bool twoCellsInRow(CellRow::Cursor& cells, const Edge& e, double xa, double xb, int ia) const;
     // The cells of the part of e from (xa, ta) to (xb, tb), ta < tb its heights below
     // the row's top, quantised to qa and qb.
     void partCells(CellRow::Cursor& cells, const Edge& e, double xa, double xb, double ta,
@@ -436,33 +439,41 @@ void EdgeSweep::runRows(CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint) {
         while (next_ < edges.size() && edges[next_].y0 < row + 1)
             active_.push_back(&edges[next_++]);
         CellRow::Cursor touched = scratch.cursor(width_);
-        size_t keep = 0;
-        for (size_t i = 0, n = active_.size(); i < n; ++i) {
-            const Edge& e = *active_[i];
+        // The edges that go on below the row are kept in place, in order.
+        const Edge** kept = active_.data();
+        for (const Edge *const *it = active_.data(), *const *stop = it + active_.size(); it != stop;
+             ++it) {
+            const Edge& e = **it;
             // Most rows lie wholly inside an edge's height, and most edges are steep:
             // the edge crosses the row inside one cell, its full height.
             if (row >= e.fullFrom && row < e.fullTo) {
+                // A whole row ends on the edge's bottom exactly when that is the row's
+                // bottom, so the ints tell what comparing y1 with row + 1 would.
+                const bool atBottom = row + 1 == e.rowEnd;
                 const double xa = e.x0 + (row - e.y0) * e.slope;
-                const double xb = e.y1 == row + 1 ? e.x1 : xa + e.slope;
+                const double xb = atBottom ? e.x1 : xa + e.slope;
                 const int ia = static_cast<int>(xa);
                 if (ia == static_cast<int>(xb) && ia < width_) {
-                    const int cover = e.dir * kCoverOne;
+                    // Scaling by a whole pixel's cover is exact, and truncation is
+                    // symmetric: the same as the share of (dir x kCoverOne) as a double.
                     const double right = 1 - ((xa + xb) * 0.5 - ia);
-                    touched.add(ia, cover, static_cast<int>(cover * right));
+                    touched.add(ia, e.dir * kCoverOne,
+                                e.dir * static_cast<int>(right * double{kCoverOne}));
                     touched.touch(ia, ia);
                 } else {
                     // Across more than one cell: its end worked out from its start as
                     // for a part of a row, so the cells are the same either way.
-                    const double end = e.y1 == row + 1 ? e.x1 : e.x0 + (row + 1.0 - e.y0) * e.slope;
-                    partCells(touched, e, xa, end, 0.0, 1.0, 0, kCoverOne);
+                    const double end = atBottom ? e.x1 : e.x0 + (row + 1.0 - e.y0) * e.slope;
+                    if (!twoCellsInRow(touched, e, xa, end, ia))
+                        partCells(touched, e, xa, end, 0.0, 1.0, 0, kCoverOne);
                 }
             } else {
                 edgeCellsInRow(touched, e, row);
             }
             if (row + 1 < e.rowEnd)
-                active_[keep++] = &e;
+                *kept++ = &e;
         }
-        active_.resize(keep);
+        active_.resize(static_cast<size_t>(kept - active_.data()));
         row_ = row + 1;
         if (touched.maxX < 0)
             continue;
@@ -564,6 +575,38 @@ void EdgeSweep::runRows(CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint) {
         cell[last].area += static_cast<int>(cover * (1 - (hi - last) * 0.5));
     }
     cells.mark(first, std::min(last + 1, width_));
+}
+
+// An edge from one cell into the next, the most common way a slanted edge crosses a
+// row: the cover and area partCells would give the two cells, worked out directly.
+// Falling (xb < xa), partCells walks up from the row's bottom: its heights there are
+// 1 - the rising ones' and its signs the other way round, which comes to the same
+// numbers exactly.
+[[gnu::always_inline]] inline bool EdgeSweep::twoCellsInRow(CellRow::Cursor& cells, const Edge& e,
+                                                            double xa, double xb, int ia) const {
+    const int ib = static_cast<int>(xb);
+    const bool rising = xa < xb;
+    const int first = rising ? ia : ib, last = rising ? ib : ia;
+    const double lo = rising ? xa : xb, hi = rising ? xb : xa;
+    if (last != first + 1 || hi == last || last >= width_)
+        return false;
+    const double share = first + 1 - lo; // the first cell's part of the edge, across
+    const double along = share * e.yPerX;
+    const int split = rising ? heightInRow(along) : kCoverOne - heightInRow(1 - along);
+    const int cover1 = e.dir * split, cover2 = e.dir * (kCoverOne - split);
+    CellRow::Cell* const cell = cells.cells;
+    cell[first].cover += cover1;
+    cell[first].area += static_cast<int>(cover1 * (share * 0.5));
+    cell[last].cover += cover2;
+    cell[last].area += static_cast<int>(cover2 * (1 - (hi - last) * 0.5));
+    if ((first & 63) != 63)
+        cells.bits[first >> 6] |= std::uint64_t{3} << (first & 63);
+    else {
+        cells.bits[first >> 6] |= std::uint64_t{1} << 63;
+        cells.bits[last >> 6] |= 1;
+    }
+    cells.touch(first, last);
+    return true;
 }
 
 // The part of an edge inside one row, where it starts or ends within the row.
