@@ -18,9 +18,9 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
+#include "desktop/contract.h"
 #include "desktop/x_server.h"
 
 namespace kelvaro {
@@ -42,6 +42,7 @@ Ramps ownColour() {
 
 // The stand-in: the test is every other program.
 struct HeadlessUser {
+    static constexpr const char* name = "Headless";
     headless::HeadlessDisplay display;
 
     bool ready() const { return true; }
@@ -59,6 +60,7 @@ struct HeadlessUser {
 // The X11 display on a private X server; another client reads and sets the
 // CRTC's ramps, and xrandr changes the screen.
 struct X11User {
+    static constexpr const char* name = "X11";
     desktop::testing::XServer server;
     std::unique_ptr<desktop::testing::OtherClient> other;
     std::unique_ptr<desktop::X11Display> display;
@@ -103,14 +105,8 @@ protected:
     User user;
 };
 
-struct UserName {
-    template <class User> static std::string GetName(int) {
-        return std::is_same_v<User, HeadlessUser> ? "Headless" : "X11";
-    }
-};
-
 using Users = ::testing::Types<HeadlessUser, X11User>;
-TYPED_TEST_SUITE(DisplayContract, Users, UserName);
+TYPED_TEST_SUITE(DisplayContract, Users, kelvaro::testing::BackendName);
 
 struct Channel {
     float min, max, gamma;

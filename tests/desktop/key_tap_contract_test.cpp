@@ -24,10 +24,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "desktop/contract.h"
 #include "desktop/x_server.h"
 
 #include "desktop/x_keyboards.h"
@@ -62,6 +62,7 @@ constexpr std::uint64_t kKeyUp = std::uint64_t{1} << kEventTypeKeyUp;
 
 // The stand-in: the test types, and what comes through is what the window gets.
 struct HeadlessUser {
+    static constexpr const char* name = "Headless";
     headless::VirtualRunLoop clock;
     headless::HeadlessKeyTap keyTap{clock};
     std::vector<Received> window;
@@ -78,6 +79,7 @@ struct HeadlessUser {
 // A private X server with the two keyboards and a window of another client
 // holding their focus; the tap decides on this thread, from Qt's event loop.
 struct X11User {
+    static constexpr const char* name = "X11";
     desktop::testing::XServer server{"640x480x24"};
     desktop::X11KeyTap keyTap;
     ::Display* driving = nullptr;
@@ -192,14 +194,8 @@ protected:
     std::vector<Asked> asked;
 };
 
-struct UserName {
-    template <class User> static std::string GetName(int) {
-        return std::is_same_v<User, HeadlessUser> ? "Headless" : "X11";
-    }
-};
-
 using Users = ::testing::Types<HeadlessUser, X11User>;
-TYPED_TEST_SUITE(KeyTapContract, Users, UserName);
+TYPED_TEST_SUITE(KeyTapContract, Users, kelvaro::testing::BackendName);
 
 // Key codes of letters: q w, a s.
 constexpr int Q = 24, W = 25, A = 38, S = 39;

@@ -17,7 +17,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <type_traits>
+
+#include "desktop/contract.h"
 
 namespace kelvaro {
 namespace {
@@ -26,6 +27,7 @@ namespace fs = std::filesystem;
 
 // The stand-in: the test makes registration fail.
 struct HeadlessUser {
+    static constexpr const char* name = "Headless";
     headless::HeadlessLoginItems items;
 
     int startedAtLogin() const { return items.registered ? 1 : 0; }
@@ -34,6 +36,7 @@ struct HeadlessUser {
 
 // The XDG autostart entry, with XDG_CONFIG_HOME a fresh folder while it lives.
 struct XdgUser {
+    static constexpr const char* name = "Xdg";
     fs::path home;
     std::optional<std::string> previous;
     desktop::DesktopLoginItems items;
@@ -81,14 +84,8 @@ protected:
     User user;
 };
 
-struct UserName {
-    template <class User> static std::string GetName(int) {
-        return std::is_same_v<User, HeadlessUser> ? "Headless" : "Xdg";
-    }
-};
-
 using Users = ::testing::Types<HeadlessUser, XdgUser>;
-TYPED_TEST_SUITE(LoginItemsContract, Users, UserName);
+TYPED_TEST_SUITE(LoginItemsContract, Users, kelvaro::testing::BackendName);
 
 TYPED_TEST(LoginItemsContract, RegisteringStartsTheProgramAtLoginOnceAndUnregisteringStopsIt) {
     LoginItems& items = this->user.items;

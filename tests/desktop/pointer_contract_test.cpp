@@ -12,6 +12,7 @@
 #include <string>
 #include <type_traits>
 
+#include "desktop/contract.h"
 #include "desktop/x_server.h"
 
 namespace kelvaro {
@@ -19,6 +20,7 @@ namespace {
 
 // The stand-in: the test is the user.
 struct HeadlessUser {
+    static constexpr const char* name = "Headless";
     headless::VirtualRunLoop clock;
     headless::HeadlessPointer pointer{clock};
 
@@ -33,6 +35,7 @@ struct HeadlessUser {
 // A user on a private X server, typing and moving through XTest; the pointer
 // reads the server at the clock's current (virtual) moment.
 struct X11User {
+    static constexpr const char* name = "X11";
     desktop::testing::XServer server;
     headless::VirtualRunLoop clock;
     std::unique_ptr<desktop::testing::OtherClient> user;
@@ -82,14 +85,8 @@ protected:
     User user;
 };
 
-struct UserName {
-    template <class User> static std::string GetName(int) {
-        return std::is_same_v<User, HeadlessUser> ? "Headless" : "X11";
-    }
-};
-
 using Users = ::testing::Types<HeadlessUser, X11User>;
-TYPED_TEST_SUITE(PointerContract, Users, UserName);
+TYPED_TEST_SUITE(PointerContract, Users, kelvaro::testing::BackendName);
 
 TYPED_TEST(PointerContract, OnlyMovementResetsTheIdleTime) {
     auto& clock = this->user.clock;

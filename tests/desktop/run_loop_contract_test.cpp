@@ -2,6 +2,7 @@
 // Each backend's own timing (deadline accuracy, virtual-time draining) has its
 // tests beside it; these are the cases both must pass alike.
 
+#include "desktop/contract.h"
 #include "desktop/qt_application.h"
 
 #include "platform/desktop/run_loop.h"
@@ -12,13 +13,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <type_traits>
 
 namespace kelvaro {
 namespace {
 
 // The virtual loop, moved a millisecond at a time.
 struct VirtualLoop {
+    static constexpr const char* name = "Virtual";
     headless::VirtualRunLoop loop;
     bool runUntil(const std::function<bool()>& condition, double seconds = 5) {
         for (double waited = 0; !condition(); waited += 0.001) {
@@ -33,6 +34,7 @@ struct VirtualLoop {
 
 // Qt's event loop, in real time.
 struct QtLoop {
+    static constexpr const char* name = "Qt";
     QtLoop() { testing::qtApplication(); }
     desktop::QtRunLoop loop;
     bool runUntil(const std::function<bool()>& condition, double seconds = 5) {
@@ -49,14 +51,8 @@ protected:
     RunLoop& loop() { return backend.loop; }
 };
 
-struct BackendName {
-    template <class Backend> static std::string GetName(int) {
-        return std::is_same_v<Backend, VirtualLoop> ? "Virtual" : "Qt";
-    }
-};
-
 using Backends = ::testing::Types<VirtualLoop, QtLoop>;
-TYPED_TEST_SUITE(RunLoopContract, Backends, BackendName);
+TYPED_TEST_SUITE(RunLoopContract, Backends, kelvaro::testing::BackendName);
 
 TYPED_TEST(RunLoopContract, TimersAndDelayedBlocksRunInDeadlineOrderNeverEarly) {
     RunLoop& loop = this->loop();

@@ -15,9 +15,9 @@
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <type_traits>
 
 #include "desktop/child_process.h"
+#include "desktop/contract.h"
 #include "desktop/x_server.h"
 
 namespace kelvaro {
@@ -30,6 +30,7 @@ namespace {
 
 // The stand-in: the test lays the screens out itself, the main one first.
 struct HeadlessUser {
+    static constexpr const char* name = "Headless";
     headless::HeadlessScreens screens;
 
     bool ready() const { return true; }
@@ -45,6 +46,7 @@ struct HeadlessUser {
 // Qt's screens in a process of their own (kelvaro_screens_probe) on a private
 // X server of 1920 x 1080, which xrandr lays out.
 struct X11User {
+    static constexpr const char* name = "X11";
     desktop::testing::XServer server;
     std::unique_ptr<kelvaro::testing::ChildProcess> probe;
 
@@ -122,14 +124,8 @@ protected:
     User user;
 };
 
-struct UserName {
-    template <class User> static std::string GetName(int) {
-        return std::is_same_v<User, HeadlessUser> ? "Headless" : "X11";
-    }
-};
-
 using Users = ::testing::Types<HeadlessUser, X11User>;
-TYPED_TEST_SUITE(ScreensContract, Users, UserName);
+TYPED_TEST_SUITE(ScreensContract, Users, kelvaro::testing::BackendName);
 
 TYPED_TEST(ScreensContract, TheMainScreenIsThePrimaryOneWithItsCornerAtTheOrigin) {
     this->expectMainScreen({0, 0, 1920, 1080});
