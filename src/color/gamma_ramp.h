@@ -10,6 +10,12 @@
 
 namespace kelvaro {
 
+// A display's three ramps, red, green and blue, as it holds them.
+struct GammaRamps {
+    std::vector<std::uint16_t> red, green, blue;
+    bool operator==(const GammaRamps&) const = default;
+};
+
 // ramp[i] = min + (max - min) * (i / (size - 1))^gamma, clamped to 0..1 and
 // scaled to 0..65535 with rounding. A ramp of one entry holds the value at 1.
 // Nothing when size is not positive or a value is not finite, or gamma is negative,

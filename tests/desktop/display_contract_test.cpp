@@ -26,7 +26,7 @@
 namespace kelvaro {
 namespace {
 
-using Ramps = headless::DisplayRamps;
+using Ramps = GammaRamps;
 
 // Ramps of 256 entries the display shows as its own before the first change:
 // not the identity, so that a restore to the identity would show.

@@ -108,7 +108,7 @@ void X11Display::keepOnDisk(unsigned long crtc) {
     for (const unsigned long kept : onDisk_)
         if (const auto found = saved_.find(kept); found != saved_.end())
             crtcs.push_back({kept, found->second.red, found->second.green, found->second.blue});
-    const CrtcRamps& own = saved_.at(crtc);
+    const GammaRamps& own = saved_.at(crtc);
     crtcs.push_back({crtc, own.red, own.green, own.blue});
     std::string error;
     if (!guardian::writeFileAtomically(savedFile_, guardian::formatSavedRamps(crtcs), &error)) {

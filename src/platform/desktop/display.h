@@ -15,6 +15,7 @@
 // the tinted ones on screen, as the display's own.
 // Does not implement: other displays than the main one, colour profiles, Wayland.
 
+#include "color/gamma_ramp.h"
 #include "platform/desktop/x_client.h"
 #include "platform/display.h"
 #include "platform/error_sink.h"
@@ -26,12 +27,6 @@
 #include <vector>
 
 namespace kelvaro::desktop {
-
-// What the main display's CRTC holds: its red, green and blue ramps.
-struct CrtcRamps {
-    std::vector<std::uint16_t> red, green, blue;
-    bool operator==(const CrtcRamps&) const = default;
-};
 
 class GuardianLink;
 
@@ -64,7 +59,7 @@ private:
     XClient x_;
     bool available_ = false;
     int randrEventBase_ = 0;
-    std::map<unsigned long, CrtcRamps> saved_;
+    std::map<unsigned long, GammaRamps> saved_;
     GuardianLink* guardian_;
     ErrorSink errors_;
     std::filesystem::path savedFile_;

@@ -4,9 +4,9 @@
 
 namespace kelvaro::headless {
 
-DisplayRamps identityRamps(int size) {
+GammaRamps identityRamps(int size) {
     // The formula with nothing changed is the identity.
-    DisplayRamps ramps;
+    GammaRamps ramps;
     ramps.red = *formulaRamp(size, 0, 1, 1);
     ramps.green = ramps.red;
     ramps.blue = ramps.red;

@@ -10,6 +10,7 @@
 // test posts reconfiguration notices to every registered callback.
 // Does not implement: more than one display.
 
+#include "color/gamma_ramp.h"
 #include "platform/display.h"
 
 #include <array>
@@ -25,14 +26,8 @@ struct FormulaCall {
     std::array<float, 9> values; // red min, max, gamma, green ..., blue ...
 };
 
-// What the display shows: one ramp per channel.
-struct DisplayRamps {
-    std::vector<std::uint16_t> red, green, blue;
-    bool operator==(const DisplayRamps&) const = default;
-};
-
 // Ramps that leave every colour as it is.
-DisplayRamps identityRamps(int size = 256);
+GammaRamps identityRamps(int size = 256);
 
 class HeadlessDisplay : public Display {
 public:
@@ -51,12 +46,12 @@ public:
     std::vector<FormulaCall> formulaCalls;
     // What the display shows now; a test may set the display's own colour
     // before the first formula.
-    DisplayRamps ramps = identityRamps();
+    GammaRamps ramps = identityRamps();
     int restoreCount = 0;
     std::vector<DisplayReconfigurationCallback> callbacks;
 
 private:
-    std::optional<DisplayRamps> own_;
+    std::optional<GammaRamps> own_;
 };
 
 } // namespace kelvaro::headless
