@@ -3,7 +3,8 @@
 // the pattern window and kelvaro-card use, in bands on every core), at 1920 x 1080
 // and 3840 x 2160, next to a plain full-frame QPainter fill measured in the same
 // run. The slowest pattern is also drawn on one thread, to show what the bands
-// gain. Prints the medians and their ratio to the plain QPainter fill after the
+// gain, and as the first frame at its size, before the coverage of its paths is
+// kept. Prints the medians and their ratio to the plain QPainter fill after the
 // usual report.
 //
 // Target: every pattern at 3840 x 2160 within 3 times the plain fill.
@@ -103,6 +104,27 @@ void isoOneThread(benchmark::State& state, Size size) {
     }
 }
 
+// The ISO chart drawn as the first frame at a size is: each frame at a placement
+// of its own (a shift of a billionth of a pixel), so that nothing of the last is
+// kept and every path is prepared and swept again.
+void isoFirstDrawing(benchmark::State& state, Size size) {
+    headless::VirtualRunLoop runLoop;
+    const Rect frame{0, 0, static_cast<double>(size.width), static_cast<double>(size.height)};
+    auto view = std::make_shared<PatternView>(frame, runLoop);
+    view->setPatternType(PatternType::isoResolution);
+    QImage image(size.width, size.height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    const raster::Surface surface{reinterpret_cast<std::uint32_t*>(image.bits()),
+                                  image.bytesPerLine() / 4, size.width, size.height};
+    int frameCount = 0;
+    for (auto _ : state) {
+        const raster::PixelGraphics::Placement placement{1, 1e-9 * (++frameCount % 1000000), 0};
+        raster::PixelGraphics graphics(surface, size.height, placement,
+                                       {{0, 0, size.width, size.height}});
+        graphics.drawBatched([&](Graphics& g) { view->draw(g, view->bounds()); });
+    }
+}
+
 void markers(benchmark::State& state, Size size) {
     const Rect frame{0, 0, static_cast<double>(size.width), static_cast<double>(size.height)};
     auto view = std::make_shared<CrosshairView>(frame);
@@ -148,6 +170,8 @@ void registerAll() {
         configure(benchmark::RegisterBenchmark((prefix + "markers").c_str(), markers, size));
         configure(benchmark::RegisterBenchmark((prefix + "isoResolution, 1 thread").c_str(),
                                                isoOneThread, size));
+        configure(benchmark::RegisterBenchmark((prefix + "isoResolution, first").c_str(),
+                                               isoFirstDrawing, size));
     }
 }
 
@@ -163,6 +187,7 @@ void printTable(const std::map<std::string, double>& medians) {
         rows.push_back(name);
     rows.push_back("markers");
     rows.push_back("isoResolution, 1 thread");
+    rows.push_back("isoResolution, first");
     for (const std::string& row : rows) {
         std::printf("%-24s", row.c_str());
         for (Size size : kSizes) {

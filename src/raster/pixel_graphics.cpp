@@ -5,11 +5,14 @@
 #include "raster/path_walker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <variant>
 
 namespace kelvaro::raster {
@@ -217,7 +220,68 @@ struct Shape {
             n += e.size();
         return n;
     }
+
+    // The coverage of the edges of one clip in a run of rows, as the share of a frame
+    // that painted those rows swept it. A shape painted again at the same size (a
+    // static pattern redrawn at another brightness, a motion tick) is painted from it
+    // without sweeping: rows come out the same wherever a sweep starts, so what a
+    // share of the rows got once it gets again. Rows first swept are not recorded:
+    // only rows swept a second time, so that a shape drawn once keeps nothing.
+    struct KeptRows {
+        size_t clip;
+        int rowStart, rowEnd;
+        std::shared_ptr<const CoverageRows> rows; // empty: swept once, not kept
+    };
+    enum class Rows { Sweep, Record };
+
+    // The rows kept for [rowStart, rowEnd) of a clip; when there are none, whether
+    // the sweep is to record them.
+    std::shared_ptr<const CoverageRows> keptRows(size_t clip, int rowStart, int rowEnd,
+                                                 Rows& next) const {
+        const std::lock_guard lock(keptMutex);
+        for (const KeptRows& k : kept)
+            if (k.clip == clip && k.rowStart == rowStart && k.rowEnd == rowEnd) {
+                next = Rows::Record;
+                return k.rows;
+            }
+        next = Rows::Sweep;
+        if (kept.size() < kMaxKeptRuns)
+            kept.push_back({clip, rowStart, rowEnd, nullptr});
+        return nullptr;
+    }
+
+    void keep(size_t clip, int rowStart, int rowEnd, CoverageRows rows) const;
+
+    static constexpr size_t kMaxKeptRuns = 64;
+    mutable std::mutex keptMutex; // shares of a frame on other threads reach kept too
+    mutable std::vector<KeptRows> kept;
 };
+
+// Coverage kept by all shapes together is held under this many bytes; beyond it,
+// shapes are swept every time.
+constexpr size_t kKeptCoverageBytes = size_t{32} << 20;
+std::atomic<size_t> keptCoverageBytes{0};
+
+void Shape::keep(size_t clip, int rowStart, int rowEnd, CoverageRows rows) const {
+    rows.finish();
+    const size_t bytes = rows.bytes();
+    if (keptCoverageBytes.fetch_add(bytes) + bytes > kKeptCoverageBytes) {
+        keptCoverageBytes -= bytes;
+        return;
+    }
+    std::shared_ptr<const CoverageRows> held(new CoverageRows(std::move(rows)),
+                                             [bytes](const CoverageRows* r) {
+                                                 keptCoverageBytes -= bytes;
+                                                 delete r;
+                                             });
+    const std::lock_guard lock(keptMutex);
+    for (KeptRows& k : kept)
+        if (k.clip == clip && k.rowStart == rowStart && k.rowEnd == rowEnd) {
+            if (!k.rows)
+                k.rows = std::move(held);
+            return;
+        }
+}
 
 // What a shape is made from, as kept.
 struct ShapeKey {
@@ -334,7 +398,7 @@ struct PixelGraphics::Frame {
     struct PathOp {
         std::shared_ptr<const Shape> shape; // its edges
         std::uint32_t color;
-        size_t slot; // in Share::edgeSweeps
+        size_t slot; // in Share::paths
     };
     struct UnionOp {
         std::shared_ptr<const Shape> shape; // its boxes
@@ -374,11 +438,20 @@ struct PixelGraphics::Frame {
     size_t edgeSlots = 0;
     size_t unionSlots = 0;
 
-    // One thread's share of the rows: its sweeps of the ops that have them, made
-    // when the share first reaches the op.
+    // How a share paints a path's edges in one clip: from the coverage kept for its
+    // rows, or by sweeping them, recording as it goes when the rows are to be kept.
+    struct ClipPaint {
+        std::shared_ptr<const CoverageRows> kept;
+        std::optional<EdgeSweep> sweep;
+        std::optional<CoverageRows> recording;
+    };
+
+    // One thread's share of the rows, [y0, y1): how it paints the ops that sweep,
+    // set up when the share first reaches the op.
     struct Share {
         CellRow& scratch;
-        std::vector<std::vector<EdgeSweep>> edgeSweeps;
+        int y0, y1;
+        std::vector<std::vector<ClipPaint>> paths;
         std::vector<std::vector<RectUnionSweep>> unionSweeps;
     };
 
@@ -539,16 +612,24 @@ struct PixelGraphics::Frame {
     }
 
     void paint(const PathOp& op, Share& share, int y0, int y1) const {
-        std::vector<EdgeSweep>& sweeps = share.edgeSweeps[op.slot];
-        if (sweeps.empty())
-            for (const EdgeList& edges : op.shape->edges)
-                sweeps.emplace_back(edges, y0);
+        std::vector<ClipPaint>& clipPaints = share.paths[op.slot];
+        if (clipPaints.empty())
+            for (size_t i = 0; i < op.shape->edges.size(); ++i) {
+                ClipPaint& c = clipPaints.emplace_back();
+                Shape::Rows next;
+                c.kept = op.shape->keptRows(i, share.y0, share.y1, next);
+                if (c.kept)
+                    continue;
+                c.sweep.emplace(op.shape->edges[i], y0);
+                if (next == Shape::Rows::Record)
+                    c.recording.emplace(share.y0, share.y1);
+            }
         // An opaque colour blends its partly covered pixels without asking each time.
         const std::uint32_t color = op.color;
         if ((color >> 24) == 255)
-            sweepPath(op, sweeps, share, y1, OpaquePixelBlend{color});
+            paintPath(op, clipPaints, share, y0, y1, OpaquePixelBlend{color});
         else
-            sweepPath(op, sweeps, share, y1, [color](std::uint32_t* p, unsigned coverage) {
+            paintPath(op, clipPaints, share, y0, y1, [color](std::uint32_t* p, unsigned coverage) {
                 blendPixel(p, color, coverage);
             });
     }
@@ -571,23 +652,41 @@ struct PixelGraphics::Frame {
     };
 
     template <class BlendFn>
-    void sweepPath(const PathOp& op, std::vector<EdgeSweep>& sweeps, Share& share, int y1,
-                   BlendFn blend) const {
+    void paintPath(const PathOp& op, std::vector<ClipPaint>& clipPaints, Share& share, int y0,
+                   int y1, BlendFn blend) const {
         // The partly covered pixels are read as well as written. Painting a batch, the
         // band is in the cache; painting one call, ask for the pixels a few rows below,
         // where the edges will be next, rather than wait for each cache line in turn.
-        for (size_t i = 0; i < sweeps.size(); ++i) {
+        for (size_t i = 0; i < clipPaints.size(); ++i) {
             const int lastRow = op.shape->edges[i].clip().y1 - 1;
+            auto paint = [&](auto&& rowPaint) {
+                ClipPaint& c = clipPaints[i];
+                if (c.kept)
+                    c.kept->paint(y0, y1, rowPaint);
+                else if (c.recording)
+                    c.recording->record(*c.sweep, share.scratch, y1, rowPaint);
+                else
+                    c.sweep->runRows(share.scratch, y1, rowPaint);
+            };
             if (ops.size() > 1)
-                sweeps[i].runRows(share.scratch, y1, [&](int y) {
+                paint([&](int y) {
                     return PathRow<BlendFn, false>{row(y), nullptr, blend, op.color};
                 });
             else
-                sweeps[i].runRows(share.scratch, y1, [&](int y) {
+                paint([&](int y) {
                     return PathRow<BlendFn, true>{row(y), row(std::min(y + kPrefetchRows, lastRow)),
                                                   blend, op.color};
                 });
         }
+    }
+
+    // Once a share has painted all its rows, the coverage it recorded is kept.
+    void keepRecorded(Share& share) const {
+        for (const Op& op : ops)
+            if (const PathOp* path = std::get_if<PathOp>(&op))
+                for (size_t i = 0; i < share.paths[path->slot].size(); ++i)
+                    if (std::optional<CoverageRows>& rows = share.paths[path->slot][i].recording)
+                        path->shape->keep(i, share.y0, share.y1, std::move(*rows));
     }
 
     void paint(const GradientOp& op, Share&, int y0, int y1) const {
@@ -650,14 +749,15 @@ struct PixelGraphics::Frame {
             const int y1 = top + static_cast<int>(static_cast<long long>(rows) * (i + 1) / shares);
             thread_local CellRow scratch;
             scratch.reserve(width);
-            Share share{scratch, {}, {}};
-            share.edgeSweeps.resize(edgeSlots);
+            Share share{scratch, y0, y1, {}, {}};
+            share.paths.resize(edgeSlots);
             share.unionSweeps.resize(unionSlots);
             for (int b0 = y0; b0 < y1; b0 += band) {
                 const int b1 = std::min(y1, b0 + band);
                 for (const Op& op : ops)
                     std::visit([&](const auto& o) { paint(o, share, b0, b1); }, op);
             }
+            keepRecorded(share);
         };
         if (shares > 1 && pool->threads() > 1)
             pool->run(shares, paintShare);

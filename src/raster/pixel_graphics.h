@@ -11,7 +11,9 @@
 // pixels are the same however the rows are shared out.
 // The geometry of a fill or stroke (the path flattened, stroked, its edges sorted)
 // is kept, per drawing thread, for the next drawing of the same path at the same
-// placement and clip: a pattern redrawn at one size prepares its paths once.
+// placement and clip: a pattern redrawn at one size prepares its paths once. From
+// the third drawing on, so is the coverage the edges give each row, so that a
+// pattern redrawn at another brightness paints its paths without sweeping them.
 // Pixels are never kept.
 
 #include "platform/graphics/graphics.h"

@@ -274,6 +274,12 @@ EdgeSweep::EdgeSweep(const EdgeList& edges, int rowStart)
     }
 }
 
+void CoverageRows::finish() {
+    closeRowsBefore(rowEnd_);
+    items_.shrink_to_fit();
+    rowEnds_.shrink_to_fit();
+}
+
 BoxList::BoxList(const std::vector<Box>& boxes, PixelRect clip)
     : clip_(clip), width_(clip.empty() ? 0 : clip.x1 - clip.x0) {
     if (clip.empty())

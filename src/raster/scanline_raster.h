@@ -367,6 +367,46 @@ private:
     std::vector<const Edge*> active_;
 };
 
+// What a sweep paints in a run of rows, kept so that the same edges can be painted
+// again, in any colour and over any pixels, without sweeping them: each row's partly
+// covered pixels and the runs between them, with their coverage, in the order the
+// sweep gives them. It depends on the edges and the rows alone.
+class CoverageRows {
+public:
+    // Rows [rowStart, rowEnd), to be recorded from a sweep that starts at rowStart.
+    CoverageRows(int rowStart, int rowEnd) : rowStart_(rowStart), rowEnd_(rowEnd) {}
+
+    // Sweeps on up to rowEnd (exclusive) as sweep.runRows does, painting through
+    // rowPaint, and keeps what each row gets.
+    template <class RowPaintFn>
+    void record(EdgeSweep& sweep, CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint);
+    // Closes the recording once the sweep has come down to the last row.
+    void finish();
+
+    // Paints rows [from, to) again through rowPaint, as the sweep painted them.
+    template <class RowPaintFn> void paint(int from, int to, RowPaintFn&& rowPaint) const;
+
+    size_t bytes() const {
+        return items_.capacity() * sizeof(Item) + rowEnds_.capacity() * sizeof(std::uint32_t);
+    }
+
+private:
+    struct Item {
+        std::int32_t x;
+        std::uint32_t run; // length << 8 | coverage; length 0 is a partly covered pixel
+    };
+    // Where each row recorded so far ends in items_.
+    void closeRowsBefore(int row) {
+        while (rowStart_ + static_cast<int>(rowEnds_.size()) < row)
+            rowEnds_.push_back(static_cast<std::uint32_t>(items_.size()));
+    }
+
+    int rowStart_;
+    int rowEnd_;
+    std::vector<Item> items_;
+    std::vector<std::uint32_t> rowEnds_; // one for each row, past its last item
+};
+
 // Axis-aligned rectangles inside a clip, prepared for sweeping their union.
 class BoxList {
 public:
@@ -619,6 +659,50 @@ void EdgeSweep::runRows(CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint) {
     const double xb = yb == e.y1 ? e.x1 : e.x0 + (yb - e.y0) * e.slope;
     partCells(cells, e, xa, xb, ya - rowTop, yb - rowTop, heightInRow(ya - rowTop),
               heightInRow(yb - rowTop));
+}
+
+template <class RowPaintFn>
+void CoverageRows::record(EdgeSweep& sweep, CellRow& scratch, int rowEnd, RowPaintFn&& rowPaint) {
+    using Paint = decltype(rowPaint(0));
+    struct Recording {
+        Paint paint;
+        std::vector<Item>* items;
+        void pixel(std::ptrdiff_t x, unsigned coverage) const {
+            items->push_back({static_cast<std::int32_t>(x), coverage});
+            paint.pixel(x, coverage);
+        }
+        void span(std::ptrdiff_t x, int n, unsigned coverage) const {
+            items->push_back(
+                {static_cast<std::int32_t>(x), static_cast<std::uint32_t>(n) << 8 | coverage});
+            paint.span(x, n, coverage);
+        }
+    };
+    sweep.runRows(scratch, rowEnd, [&](int y) {
+        // Rows that the sweep passed over got nothing.
+        closeRowsBefore(y);
+        return Recording{rowPaint(y), &items_};
+    });
+}
+
+template <class RowPaintFn>
+void CoverageRows::paint(int from, int to, RowPaintFn&& rowPaint) const {
+    from = std::max(from, rowStart_);
+    to = std::min(to, rowStart_ + static_cast<int>(rowEnds_.size()));
+    for (int y = from; y < to; ++y) {
+        const size_t i = static_cast<size_t>(y - rowStart_);
+        const Item* it = items_.data() + (i == 0 ? 0 : rowEnds_[i - 1]);
+        const Item* const end = items_.data() + rowEnds_[i];
+        if (it == end)
+            continue;
+        const auto row = rowPaint(y);
+        for (; it != end; ++it) {
+            const unsigned coverage = it->run & 255, length = it->run >> 8;
+            if (length == 0)
+                row.pixel(it->x, coverage);
+            else
+                row.span(it->x, static_cast<int>(length), coverage);
+        }
+    }
 }
 
 template <class SpanFn> void RectUnionSweep::run(int rowEnd, SpanFn&& span) {

@@ -49,7 +49,8 @@ int channelDifference(std::uint32_t a, std::uint32_t b) {
 
 // Banded drawing shares the rows out over the threads in shares of its own
 // choosing; every row must come out as one thread draws it, for every pattern,
-// with the clip cutting the bands unevenly.
+// with the clip cutting the bands unevenly, and again when the frame is drawn from
+// the coverage its shares kept.
 class BandedDrawing : public ::testing::TestWithParam<int> {};
 
 TEST_P(BandedDrawing, EveryCoreDrawsThePixelsOfOneThread) {
@@ -57,9 +58,11 @@ TEST_P(BandedDrawing, EveryCoreDrawsThePixelsOfOneThread) {
         headless::VirtualRunLoop runLoop;
         auto view = card(GetParam(), w, h, runLoop);
         Image one = renderView(*view, w, h, PixelGraphics::Threads::One);
-        Image all = renderView(*view, w, h, PixelGraphics::Threads::AllCores);
         ASSERT_FALSE(one.isNull());
-        EXPECT_TRUE(one.pixels == all.pixels) << w << "x" << h;
+        for (int time = 1; time <= 3; ++time) {
+            Image all = renderView(*view, w, h, PixelGraphics::Threads::AllCores);
+            EXPECT_TRUE(one.pixels == all.pixels) << w << "x" << h << ", drawn " << time << "x";
+        }
 
         // Two clip rectangles, one call at a time against one batch.
         const std::vector<PixelRect> clips{{0, 0, w, h * 2 / 3}, {w / 5, h * 2 / 3, w * 4 / 5, h}};

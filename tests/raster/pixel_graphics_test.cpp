@@ -172,10 +172,11 @@ TEST(PixelGraphics, AnEmptyClipListDrawsNothing) {
         EXPECT_EQ(p, 0xff000000u);
 }
 
-// The geometry of a path is kept from one drawing to the next, so the same path
-// drawn again at another placement, clip, height or line width, filled after
-// being stroked, or in another colour, must come out as it does on a thread that
-// has drawn nothing before (and so has nothing kept).
+// The geometry of a path is kept from one drawing to the next, and from its third
+// drawing on so is its coverage: so the same path drawn again at another
+// placement, clip, height or line width, filled after being stroked, or in another
+// colour, must come out as it does on a thread that has drawn nothing before (and
+// so has nothing kept).
 TEST(PixelGraphics, KeptGeometryServesOnlyTheSamePathPlacementAndClip) {
     struct Drawing {
         const char* name;
@@ -190,12 +191,15 @@ TEST(PixelGraphics, KeptGeometryServesOnlyTheSamePathPlacementAndClip) {
         {"fill", 40, {1, 0, 0}, {whole}, 0, white},
         {"the same fill again", 40, {1, 0, 0}, {whole}, 0, white},
         {"in another colour", 40, {1, 0, 0}, {whole}, 0, Color::rgb(1, 0, 0, 0.5)},
+        {"in an opaque colour", 40, {1, 0, 0}, {whole}, 0, Color::rgb(0.2, 0.9, 0.4)},
         {"moved right", 40, {1, 3.5, 0}, {whole}, 0, white},
         {"moved down", 40, {1, 0, 2.25}, {whole}, 0, white},
         {"scaled", 40, {1.5, 0, 0}, {whole}, 0, white},
         {"a different height", 36, {1, 0, 0}, {whole}, 0, white},
         {"clipped", 40, {1, 0, 0}, {{4, 6, 30, 33}}, 0, white},
         {"clipped in two", 40, {1, 0, 0}, {{4, 6, 30, 20}, {4, 20, 30, 33}}, 0, white},
+        {"clipped in two again", 40, {1, 0, 0}, {{4, 6, 30, 20}, {4, 20, 30, 33}}, 0, white},
+        {"and again", 40, {1, 0, 0}, {{4, 6, 30, 20}, {4, 20, 30, 33}}, 0, white},
         {"stroked", 40, {1, 0, 0}, {whole}, 1, white},
         {"stroked wider", 40, {1, 0, 0}, {whole}, 2.5, white},
     };
