@@ -46,6 +46,7 @@ slowest=$(awk '/^(solid|smpte|smpte70|grid|grayscale|vfx|colorGradient|checkerbo
   if ($NF + 0 > worst) { worst = $NF + 0; line = $1 " " $(NF - 1) " " $NF } } END { print line }' "$out/patterns.txt")
 read -r slow_name slow_ms slow_ratio <<<"$slowest"
 read -r star_ms star_ratio < <(pattern_row "focusStar")
+read -r first_ms first_ratio < <(pattern_row "isoResolution, first")
 
 # bench/pattern_window.sh: "LABEL: median CPU C %, X server X %, F fps, ..."
 motion() { awk -v l="$1:" -v f="$2" '$1 == l { gsub(/,/, ""); print $f; exit }' "$out/motion.txt"; }
@@ -81,6 +82,7 @@ row "slowest pattern at 4K ($slow_name)" "$slow_ms ms" "QPainter fill $fill_ms m
   "$(verdict "$slow_ratio <= 3")"
 row "Focus Star at 4K" "$star_ms ms" "QPainter fill $fill_ms ms, ${star_ratio}x" "<= 3x" \
   "$(verdict "$star_ratio <= 3")"
+row "ISO chart at 4K, first drawing" "$first_ms ms" "QPainter fill $fill_ms ms, ${first_ratio}x" "-" "-"
 row "motion test, 4K window, quiet" "$k_cpu % of a core, $k_fps fps" \
   "fill $f_cpu %, $f_fps fps, $(awk -v k="$k_cpu" -v f="$f_cpu" 'BEGIN { printf "%.2f", k / f }')x" \
   "< 10 %, 60 fps" "$(verdict "$k_cpu < 10 && $k_fps >= 59")"
