@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kelvaro;
@@ -86,8 +87,9 @@ void pattern(benchmark::State& state, Size size, PatternType type) {
     }
 }
 
-// The ISO chart, the slowest pattern, drawn by the raster on the calling thread alone.
-void isoOneThread(benchmark::State& state, Size size) {
+// Draws the ISO chart, the slowest pattern, straight through the raster each time
+// the benchmark asks, at the placement and on the threads that drawing returns.
+template <class DrawingFn> void isoChart(benchmark::State& state, Size size, DrawingFn&& drawing) {
     headless::VirtualRunLoop runLoop;
     const Rect frame{0, 0, static_cast<double>(size.width), static_cast<double>(size.height)};
     auto view = std::make_shared<PatternView>(frame, runLoop);
@@ -97,32 +99,29 @@ void isoOneThread(benchmark::State& state, Size size) {
     const raster::Surface surface{reinterpret_cast<std::uint32_t*>(image.bits()),
                                   image.bytesPerLine() / 4, size.width, size.height};
     for (auto _ : state) {
-        raster::PixelGraphics graphics(surface, size.height, {},
-                                       {{0, 0, size.width, size.height}},
-                                       raster::PixelGraphics::Threads::One);
+        const auto [placement, threads] = drawing();
+        raster::PixelGraphics graphics(surface, size.height, placement,
+                                       {{0, 0, size.width, size.height}}, threads);
         graphics.drawBatched([&](Graphics& g) { view->draw(g, view->bounds()); });
     }
+}
+
+// The ISO chart drawn on the calling thread alone.
+void isoOneThread(benchmark::State& state, Size size) {
+    isoChart(state, size, [] {
+        return std::pair{raster::PixelGraphics::Placement{}, raster::PixelGraphics::Threads::One};
+    });
 }
 
 // The ISO chart drawn as the first frame at a size is: each frame at a placement
 // of its own (a shift of a billionth of a pixel), so that nothing of the last is
 // kept and every path is prepared and swept again.
 void isoFirstDrawing(benchmark::State& state, Size size) {
-    headless::VirtualRunLoop runLoop;
-    const Rect frame{0, 0, static_cast<double>(size.width), static_cast<double>(size.height)};
-    auto view = std::make_shared<PatternView>(frame, runLoop);
-    view->setPatternType(PatternType::isoResolution);
-    QImage image(size.width, size.height, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    const raster::Surface surface{reinterpret_cast<std::uint32_t*>(image.bits()),
-                                  image.bytesPerLine() / 4, size.width, size.height};
     int frameCount = 0;
-    for (auto _ : state) {
-        const raster::PixelGraphics::Placement placement{1, 1e-9 * (++frameCount % 1000000), 0};
-        raster::PixelGraphics graphics(surface, size.height, placement,
-                                       {{0, 0, size.width, size.height}});
-        graphics.drawBatched([&](Graphics& g) { view->draw(g, view->bounds()); });
-    }
+    isoChart(state, size, [&] {
+        return std::pair{raster::PixelGraphics::Placement{1, 1e-9 * (++frameCount % 1000000), 0},
+                         raster::PixelGraphics::Threads::AllCores};
+    });
 }
 
 void markers(benchmark::State& state, Size size) {
