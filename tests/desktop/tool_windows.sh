@@ -28,6 +28,10 @@ cat > "$prefs" <<'JSON'
 {"lastChromaPattern": "Red", "lastChromaBrightness": 50.0}
 JSON
 
+# Every wait here is bounded (xdotool's --sync waits for ever), so that a window
+# that never comes, or a focus the window manager never gives, fails the check
+# that waited for it instead of the whole run timing out.
+
 # Whether a command keeps succeeding for a second: for what must not happen.
 stays() {
   local i
@@ -58,7 +62,7 @@ wait_for bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" \
 
 "$kelvaro" 2>"$work/stderr" &
 pid=$!
-main=$(xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
+main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
 [ -n "$main" ] || { echo "FAIL: no main window" >&2; exit 1; }
 
 # "Always on Top" (130, 7, 110, 20) switches the state of the same X window.
@@ -92,7 +96,7 @@ stays shows 'QComboBox "ZAVU"' && pass "wheel leaves the preset at ZAVU" \
 
 # "Launch Chroma Key Tool" (20, 65, 200, 25).
 click_at "$main" 120 77 450
-panel=$(xdotool search --sync --onlyvisible --name '^Chroma Key Controls' | head -1)
+panel=$(timeout 20 xdotool search --sync --onlyvisible --name '^Chroma Key Controls' | head -1)
 pattern=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | while read -r w; do
   eval "$(xdotool getwindowgeometry --shell "$w")"
   [ "$WIDTH,$HEIGHT" = "1920,1080" ] && echo "$w"
@@ -136,10 +140,10 @@ xdotool key Escape
 wait_for viewable "$panel" || fail "Escape did not bring the panel back"
 
 # Iconified by the window manager, the tool comes back with one Escape.
-xdotool windowminimize --sync "$panel"
+timeout 20 xdotool windowminimize --sync "$panel"
 xdotool windowminimize "$pattern"
 wait_for hidden "$panel" && wait_for hidden "$pattern" || fail "the tool was not iconified"
-xdotool windowactivate --sync "$main"
+timeout 20 xdotool windowactivate --sync "$main"
 wait_for active_is "$main" || fail "the main window did not take the focus"
 xdotool key Escape
 wait_for viewable "$panel" && wait_for viewable "$pattern" \
@@ -147,12 +151,13 @@ wait_for viewable "$panel" && wait_for viewable "$pattern" \
   || fail "after Escape: panel $(viewable "$panel" && echo shown || echo hidden), pattern $(viewable "$pattern" && echo shown || echo hidden)"
 
 # The controls are still a Tab away: the first one is "Exit", and Space presses it.
-wait_for active_is "$panel" || xdotool windowactivate --sync "$panel"
+wait_for active_is "$panel" || timeout 20 xdotool windowactivate --sync "$panel"
 xdotool key Tab
 xdotool key space
 wait_for hidden "$panel" && wait_for hidden "$pattern" && pass "Tab and Space press Exit" \
   || fail "Tab and Space did not close the tool"
 
 kill "$pid"
+wait_for bash -c "! kill -0 $pid" || { fail "kelvaro still running 20 s after SIGTERM"; kill -9 "$pid"; }
 wait "$pid"
 finish
