@@ -40,7 +40,7 @@ click_in() {
 "$kelvaro" 2>"$work/stderr" &
 pid=$!
 
-main=$(xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
+main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
 [ -n "$main" ] || { echo "FAIL: no main window" >&2; exit 1; }
 geometry_of "$main"
 [ "$win_w,$win_h" = "420,450" ] && pass "main window is 420 x 450" \
@@ -70,7 +70,7 @@ red=$(dump | grep -E 'QSlider "" 75,160,' | sed -n 's/.*value=\([0-9]*\)\/100000
 
 # "Launch Chroma Key Tool" (20, 65, 200, 25).
 click_in 120 77 450
-pattern=$(xdotool search --sync --onlyvisible --name '^$' 2>/dev/null | while read -r w; do
+pattern=$(timeout 20 xdotool search --sync --onlyvisible --name '^$' 2>/dev/null | while read -r w; do
   eval "$(xdotool getwindowgeometry --shell "$w")"
   [ "$WIDTH,$HEIGHT" = "1920,1080" ] && echo "$w"
 done | head -1)
@@ -107,7 +107,7 @@ px=$(pixel 800 540)
 
 # Escape brings the panel back; "Exit" (20, 310, 80, 25) closes the tool.
 xdotool key Escape
-panel=$(xdotool search --sync --onlyvisible --name '^Chroma Key Controls$' | head -1)
+panel=$(timeout 20 xdotool search --sync --onlyvisible --name '^Chroma Key Controls$' | head -1)
 geometry_of "$panel"
 click_in 60 322 350
 wait_for bash -c "! xdotool search --onlyvisible --name '^Chroma Key Controls$'" \

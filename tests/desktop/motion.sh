@@ -48,7 +48,7 @@ echo '{"NeverHide": true, "lastChromaPattern": "Motion Blur Test", "lastChromaBr
        "lastChromaCrosshair": false}' >"$prefs"
 "$kelvaro" 2>"$work/stderr" &
 pid=$!
-main=$(xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
+main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
 [ -n "$main" ] || { fail "no main window"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$main")"
 # "Launch Chroma Key Tool" (20, 65, 200, 25) in the 450-point-high content.

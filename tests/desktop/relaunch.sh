@@ -52,7 +52,7 @@ relaunch() {
 # Freed memory goes back at once in the sanitizer build, as in the normal one.
 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:quarantine_size_mb=0} "$kelvaro" 2>"$work/stderr" &
 pid=$!
-main=$(xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
+main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
 [ -n "$main" ] || { echo "FAIL: no main window" >&2; exit 1; }
 
 # Two rounds first, so that what is made once per process (fonts, caches, the
@@ -92,7 +92,7 @@ close_and_wait
 echo '{"lastChromaPattern": ' >"$XDG_CONFIG_HOME/kelvaro/preferences.json"
 "$kelvaro" 2>"$work/stderr-corrupt" &
 pid=$!
-main=$(xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
+main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
 close_and_wait
 grep -q '^kelvaro: ' "$work/stderr-corrupt" && pass "the unreadable preference file is reported" \
   || fail "no line on stderr about the unreadable preference file"

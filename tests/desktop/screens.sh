@@ -72,7 +72,7 @@ split_screen() {
 start() {
   "$kelvaro" 2>"$work/stderr" &
   pid=$!
-  main=$(xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
+  main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
   [ -n "$main" ] || { fail "no main window"; exit 1; }
 }
 
@@ -110,7 +110,7 @@ launch_tool() {
   echo '{"NeverHide": true, "lastChromaPattern": "Red", "lastChromaBrightness": 100.0,
          "lastChromaCrosshair": '"${markers:-false}"'}' >"$XDG_CONFIG_HOME/kelvaro/preferences.json"
   start
-  [ -n "${1:-}" ] && xdotool windowmove --sync "$main" "$1" 300
+  [ -n "${1:-}" ] && timeout 20 xdotool windowmove --sync "$main" "$1" 300
   eval "$(xdotool getwindowgeometry --shell "$main")"
   # "Launch Chroma Key Tool" (20, 65, 200, 25) in the 450-point-high content.
   xdotool mousemove "$((X + 120))" "$((Y + 450 - 77))" click 1
