@@ -179,11 +179,12 @@ void X11Pointer::update() {
 
 double X11Pointer::secondsSinceLastEventType(int, int) const {
     // The raw motion events keep the time of the last movement as they arrive
-    // (the event loop reads them when the connection has data); only those already
-    // received are handed on here. Asking the server would cost a round trip on
-    // every idle check, ten times a second, for a movement at most that old.
+    // (the event loop reads them as soon as the connection has data); only those
+    // Xlib has already read are handed on here, so an idle check makes no system
+    // call. Asking the server would cost a round trip on every idle check, ten
+    // times a second, for a movement at most that old.
     if (available_)
-        const_cast<XClient&>(x_).dispatchPending();
+        const_cast<XClient&>(x_).dispatchQueued();
     return std::max(0.0, clock_() - lastMotion_);
 }
 

@@ -45,6 +45,11 @@ void XClient::setBatchEndHandler(std::function<void()> handler) {
     batchEnd_ = std::move(handler);
 }
 
+void XClient::dispatchQueued() {
+    if (display_ && XEventsQueued(display_, QueuedAlready) > 0)
+        dispatchPending();
+}
+
 void XClient::dispatchPending() {
     if (!display_ || dispatching_)
         return;

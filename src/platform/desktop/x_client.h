@@ -36,6 +36,8 @@ public:
 
     // Hands every event already received to the handler, without waiting.
     void dispatchPending();
+    // Hands on the events Xlib has already read, without reading the connection.
+    void dispatchQueued();
     // A round trip: everything the server did before it is received and handled.
     void sync();
 
