@@ -479,6 +479,9 @@ struct PixelGraphics::Frame {
     void rectSpans(const Box& r, int rowStart, int rowEnd, SpanFn&& span) const {
         if (!(r.x1 > r.x0) || !(r.y1 > r.y0))
             return;
+        // Most rectangles of a batch lie wholly above or below a band.
+        if (r.y1 <= rowStart || r.y0 >= rowEnd)
+            return;
         for (const PixelRect& c : clips) {
             const int ix0 = std::max(static_cast<int>(std::floor(std::max(r.x0, -1.0))), c.x0);
             const int ix1 = std::min(static_cast<int>(std::ceil(std::min(r.x1, 1e9))), c.x1);
