@@ -231,6 +231,7 @@ struct Shape {
         size_t clip;
         int rowStart, rowEnd;
         std::shared_ptr<const CoverageRows> rows; // empty: swept once, not kept
+        bool refused = false; // recorded once, but no room to keep it: not recorded again
     };
     enum class Rows { Sweep, Record };
 
@@ -241,7 +242,7 @@ struct Shape {
         const std::lock_guard lock(keptMutex);
         for (const KeptRows& k : kept)
             if (k.clip == clip && k.rowStart == rowStart && k.rowEnd == rowEnd) {
-                next = Rows::Record;
+                next = k.refused ? Rows::Sweep : Rows::Record;
                 return k.rows;
             }
         next = Rows::Sweep;
@@ -265,19 +266,20 @@ std::atomic<size_t> keptCoverageBytes{0};
 void Shape::keep(size_t clip, int rowStart, int rowEnd, CoverageRows rows) const {
     rows.finish();
     const size_t bytes = rows.bytes();
-    if (keptCoverageBytes.fetch_add(bytes) + bytes > kKeptCoverageBytes) {
+    std::shared_ptr<const CoverageRows> held;
+    if (keptCoverageBytes.fetch_add(bytes) + bytes > kKeptCoverageBytes)
         keptCoverageBytes -= bytes;
-        return;
-    }
-    std::shared_ptr<const CoverageRows> held(new CoverageRows(std::move(rows)),
-                                             [bytes](const CoverageRows* r) {
-                                                 keptCoverageBytes -= bytes;
-                                                 delete r;
-                                             });
+    else
+        held.reset(new CoverageRows(std::move(rows)), [bytes](const CoverageRows* r) {
+            keptCoverageBytes -= bytes;
+            delete r;
+        });
     const std::lock_guard lock(keptMutex);
     for (KeptRows& k : kept)
         if (k.clip == clip && k.rowStart == rowStart && k.rowEnd == rowEnd) {
-            if (!k.rows)
+            if (!held)
+                k.refused = true;
+            else if (!k.rows)
                 k.rows = std::move(held);
             return;
         }
