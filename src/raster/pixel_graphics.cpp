@@ -263,17 +263,24 @@ struct Shape {
 constexpr size_t kKeptCoverageBytes = size_t{32} << 20;
 std::atomic<size_t> keptCoverageBytes{0};
 
+// The rows held within the budget of kept coverage, or nothing when they would
+// go over it.
+std::shared_ptr<const CoverageRows> holdCoverage(CoverageRows rows) {
+    const size_t bytes = rows.bytes();
+    if (keptCoverageBytes.fetch_add(bytes) + bytes > kKeptCoverageBytes) {
+        keptCoverageBytes -= bytes;
+        return nullptr;
+    }
+    return {new CoverageRows(std::move(rows)), [bytes](const CoverageRows* r) {
+                keptCoverageBytes -= bytes;
+                delete r;
+            }};
+}
+
 void Shape::keep(size_t clip, int rowStart, int rowEnd, CoverageRows rows) const {
     rows.finish();
-    const size_t bytes = rows.bytes();
-    std::shared_ptr<const CoverageRows> held;
-    if (keptCoverageBytes.fetch_add(bytes) + bytes > kKeptCoverageBytes)
-        keptCoverageBytes -= bytes;
-    else
-        held.reset(new CoverageRows(std::move(rows)), [bytes](const CoverageRows* r) {
-            keptCoverageBytes -= bytes;
-            delete r;
-        });
+    std::shared_ptr<const CoverageRows> held =
+        rows.complete() ? holdCoverage(std::move(rows)) : nullptr;
     const std::lock_guard lock(keptMutex);
     for (KeptRows& k : kept)
         if (k.clip == clip && k.rowStart == rowStart && k.rowEnd == rowEnd) {
@@ -627,7 +634,7 @@ struct PixelGraphics::Frame {
                     continue;
                 c.sweep.emplace(op.shape->edges[i], y0);
                 if (next == Shape::Rows::Record)
-                    c.recording.emplace(share.y0, share.y1);
+                    c.recording.emplace(share.y0, share.y1, kKeptCoverageBytes);
             }
         // An opaque colour blends its partly covered pixels without asking each time.
         const std::uint32_t color = op.color;

@@ -373,8 +373,10 @@ private:
 // sweep gives them. It depends on the edges and the rows alone.
 class CoverageRows {
 public:
-    // Rows [rowStart, rowEnd), to be recorded from a sweep that starts at rowStart.
-    CoverageRows(int rowStart, int rowEnd) : rowStart_(rowStart), rowEnd_(rowEnd) {}
+    // Rows [rowStart, rowEnd), to be recorded from a sweep that starts at rowStart,
+    // in at most maxBytes: beyond that the recording stops and is incomplete.
+    CoverageRows(int rowStart, int rowEnd, size_t maxBytes)
+        : rowStart_(rowStart), rowEnd_(rowEnd), maxItems_(maxBytes / sizeof(Item)) {}
 
     // Sweeps on up to rowEnd (exclusive) as sweep.runRows does, painting through
     // rowPaint, and keeps what each row gets.
@@ -389,12 +391,23 @@ public:
     size_t bytes() const {
         return items_.capacity() * sizeof(Item) + rowEnds_.capacity() * sizeof(std::uint32_t);
     }
+    // Whether every row was recorded whole, so that paint gives what the sweep gave.
+    bool complete() const { return !incomplete_; }
 
 private:
     struct Item {
         std::int32_t x;
         std::uint32_t run; // length << 8 | coverage; length 0 is a partly covered pixel
     };
+    static constexpr int kMaxRun = (1 << 24) - 1;
+    void add(std::ptrdiff_t x, int length, unsigned coverage) {
+        if (items_.size() >= maxItems_ || length > kMaxRun) {
+            incomplete_ = true;
+            return;
+        }
+        items_.push_back(
+            {static_cast<std::int32_t>(x), static_cast<std::uint32_t>(length) << 8 | coverage});
+    }
     // Where each row recorded so far ends in items_.
     void closeRowsBefore(int row) {
         while (rowStart_ + static_cast<int>(rowEnds_.size()) < row)
@@ -403,6 +416,8 @@ private:
 
     int rowStart_;
     int rowEnd_;
+    size_t maxItems_;
+    bool incomplete_ = false;
     std::vector<Item> items_;
     std::vector<std::uint32_t> rowEnds_; // one for each row, past its last item
 };
@@ -666,21 +681,20 @@ void CoverageRows::record(EdgeSweep& sweep, CellRow& scratch, int rowEnd, RowPai
     using Paint = decltype(rowPaint(0));
     struct Recording {
         Paint paint;
-        std::vector<Item>* items;
+        CoverageRows* rows;
         void pixel(std::ptrdiff_t x, unsigned coverage) const {
-            items->push_back({static_cast<std::int32_t>(x), coverage});
+            rows->add(x, 0, coverage);
             paint.pixel(x, coverage);
         }
         void span(std::ptrdiff_t x, int n, unsigned coverage) const {
-            items->push_back(
-                {static_cast<std::int32_t>(x), static_cast<std::uint32_t>(n) << 8 | coverage});
+            rows->add(x, n, coverage);
             paint.span(x, n, coverage);
         }
     };
     sweep.runRows(scratch, rowEnd, [&](int y) {
         // Rows that the sweep passed over got nothing.
         closeRowsBefore(y);
-        return Recording{rowPaint(y), &items_};
+        return Recording{rowPaint(y), this};
     });
 }
 

@@ -281,6 +281,58 @@ TEST(EdgeSweep, StartsAtAnyRowWithTheRowsOfASweepFromTheTop) {
     }
 }
 
+// Coverage recorded from a sweep, in bands, paints the rows again exactly as the
+// sweep painted them, in any bands; a recording that ran out of room says so.
+TEST(CoverageRows, PaintAgainWhatTheSweepPaintedOrSayTheyAreIncomplete) {
+    const PixelRect clip{3, 2, 61, 45};
+    EdgeList edges(clip);
+    Polygon wedgeFan;
+    for (int i = 0; i < 40; ++i) {
+        const double a = 2 * std::numbers::pi * i / 40;
+        wedgeFan.push_back({32.4 + (i % 2 ? 6.1 : 19.3) * std::cos(a),
+                            23.7 + (i % 2 ? 6.1 : 19.3) * std::sin(a)});
+    }
+    edges.addPolygon(wedgeFan);
+    edges.addPolygon({{10.2, 40.6}, {50.3, 47.1}, {20.7, 50.2}}); // on through the last row
+    edges.finish();
+
+    using Rows = std::vector<std::vector<int>>;
+    struct Painter {
+        std::vector<int>* row;
+        void pixel(std::ptrdiff_t x, unsigned c) const { (*row)[size_t(x)] = int(c); }
+        void span(std::ptrdiff_t x, int n, unsigned c) const {
+            for (int i = 0; i < n; ++i)
+                (*row)[size_t(x + i)] = int(c) + 1000; // runs marked apart
+        }
+    };
+    auto painterOf = [](Rows& rows) {
+        return [&rows](int y) { return Painter{&rows[size_t(y)]}; };
+    };
+    const int start = 9;
+    CellRow scratch;
+    scratch.reserve(clip.x1 - clip.x0);
+    auto record = [&](size_t maxBytes, Rows& swept) {
+        CoverageRows coverage(start, clip.y1, maxBytes);
+        EdgeSweep sweep(edges, start);
+        for (int band = start; band < clip.y1; band += 7)
+            coverage.record(sweep, scratch, std::min(band + 7, clip.y1), painterOf(swept));
+        coverage.finish();
+        return coverage;
+    };
+    Rows swept(64, std::vector<int>(64, 0));
+    const CoverageRows coverage = record(size_t{1} << 20, swept);
+    ASSERT_TRUE(coverage.complete());
+    for (int band : {1, 5, 64}) {
+        Rows painted(64, std::vector<int>(64, 0));
+        for (int y = start; y < clip.y1; y += band)
+            coverage.paint(y, y + band, painterOf(painted));
+        EXPECT_EQ(painted, swept) << "painted in bands of " << band;
+    }
+
+    Rows ignored(64, std::vector<int>(64, 0));
+    EXPECT_FALSE(record(64, ignored).complete());
+}
+
 // A thin stroke across a row full of other edges: cover accumulates exactly, so
 // the pixels between the figures are exactly the background and the pixels inside
 // them exactly the colour, however many edges the row has crossed so far.
