@@ -222,9 +222,9 @@ struct Shape {
     }
 
     // The coverage of the edges of one clip in a run of rows, as the share of a frame
-    // that painted those rows swept it. A shape painted again at the same size (a
-    // static pattern redrawn at another brightness, a motion tick) is painted from it
-    // without sweeping: rows come out the same wherever a sweep starts, so what a
+    // that painted those rows swept it. A shape painted again at the same size and
+    // clip (a pattern redrawn at another brightness) is painted from it without
+    // sweeping: rows come out the same wherever a sweep starts, so what a
     // share of the rows got once it gets again. Rows first swept are not recorded:
     // only rows swept a second time, so that a shape drawn once keeps nothing.
     struct KeptRows {
