@@ -77,7 +77,7 @@ start_kelvaro() {
   XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime "$kelvaro" 2>/dev/null &
   pid=$!
   local main
-  main=$(xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
+  main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvaro$' | head -1)
   eval "$(xdotool getwindowgeometry --shell "$main")"
   # "Launch Chroma Key Tool" (20, 65, 200, 25) in the 450-point-high content.
   xdotool mousemove $((X + 120)) $((Y + 450 - 77)) click 1
