@@ -237,6 +237,18 @@ TEST(PixelGraphics, OpaqueFillsOfEveryLengthAndAlignment) {
         }
 }
 
+// Forty points round (32.4, 23.7), by turns 19.3 and 6.1 away: a fan of twenty
+// wedges, its edges crossing rows at every slant.
+Polygon wedgeFan() {
+    Polygon fan;
+    for (int i = 0; i < 40; ++i) {
+        const double a = 2 * std::numbers::pi * i / 40;
+        fan.push_back({32.4 + (i % 2 ? 6.1 : 19.3) * std::cos(a),
+                       23.7 + (i % 2 ? 6.1 : 19.3) * std::sin(a)});
+    }
+    return fan;
+}
+
 // A sweep that starts at some row gives that row and every one below it exactly as
 // a sweep from the top does: edges that began above, begin inside the row, end in
 // it, or lie wholly above are all taken up right. This is what lets each thread
@@ -249,13 +261,7 @@ TEST(EdgeSweep, StartsAtAnyRowWithTheRowsOfASweepFromTheTop) {
                   {true, false}, 2.6, outline);
     for (const Polygon& p : outline)
         edges.addPolygon(p);
-    Polygon wedgeFan;
-    for (int i = 0; i < 40; ++i) {
-        const double a = 2 * std::numbers::pi * i / 40;
-        wedgeFan.push_back({32.4 + (i % 2 ? 6.1 : 19.3) * std::cos(a),
-                            23.7 + (i % 2 ? 6.1 : 19.3) * std::sin(a)});
-    }
-    edges.addPolygon(wedgeFan);
+    edges.addPolygon(wedgeFan());
     edges.finish();
 
     using Rows = std::vector<std::vector<int>>;
@@ -286,13 +292,7 @@ TEST(EdgeSweep, StartsAtAnyRowWithTheRowsOfASweepFromTheTop) {
 TEST(CoverageRows, PaintAgainWhatTheSweepPaintedOrSayTheyAreIncomplete) {
     const PixelRect clip{3, 2, 61, 45};
     EdgeList edges(clip);
-    Polygon wedgeFan;
-    for (int i = 0; i < 40; ++i) {
-        const double a = 2 * std::numbers::pi * i / 40;
-        wedgeFan.push_back({32.4 + (i % 2 ? 6.1 : 19.3) * std::cos(a),
-                            23.7 + (i % 2 ? 6.1 : 19.3) * std::sin(a)});
-    }
-    edges.addPolygon(wedgeFan);
+    edges.addPolygon(wedgeFan());
     edges.addPolygon({{10.2, 40.6}, {50.3, 47.1}, {20.7, 50.2}}); // on through the last row
     edges.finish();
 
