@@ -85,12 +85,8 @@ struct X11User {
     }
     // The output takes a mode of 1024 x 768, and the screen that size.
     void changeMode() {
-        using desktop::testing::runTool;
-        EXPECT_EQ(runTool({"xrandr", "--newmode", "kelvaro-test", "50", "1024", "1100", "1200",
-                           "1300", "768", "800", "850", "900"}),
-                  0);
-        EXPECT_EQ(runTool({"xrandr", "--addmode", "screen", "kelvaro-test"}), 0);
-        EXPECT_EQ(runTool({"xrandr", "--output", "screen", "--mode", "kelvaro-test"}), 0);
+        for (int status : desktop::testing::switchScreenTo1024x768())
+            EXPECT_EQ(status, 0);
     }
     bool waitUntil(const std::function<bool()>& done) { return desktop::testing::pumpUntil(done); }
     // Gives the server's notices time to come.

@@ -68,12 +68,8 @@ struct X11User {
         EXPECT_EQ(runTool({"xrandr", "--output", "screen", "--primary"}), 0);
     }
     void setMode1024x768() {
-        using desktop::testing::runTool;
-        EXPECT_EQ(runTool({"xrandr", "--newmode", "kelvaro-test", "50", "1024", "1100", "1200",
-                           "1300", "768", "800", "850", "900"}),
-                  0);
-        EXPECT_EQ(runTool({"xrandr", "--addmode", "screen", "kelvaro-test"}), 0);
-        EXPECT_EQ(runTool({"xrandr", "--output", "screen", "--mode", "kelvaro-test"}), 0);
+        for (int status : desktop::testing::switchScreenTo1024x768())
+            EXPECT_EQ(status, 0);
     }
     // Qt takes in the server's changes in its own time.
     std::optional<Screen> mainScreenOnceItIs(const Rect& frame) const {

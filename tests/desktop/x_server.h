@@ -186,4 +186,13 @@ inline int runTool(const std::vector<std::string>& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Gives the server's one output, "screen", a new mode of 1024 x 768 and switches
+// to it, and the screen with it: the exit status of each xrandr step, in turn.
+inline std::vector<int> switchScreenTo1024x768() {
+    return {runTool({"xrandr", "--newmode", "kelvaro-test", "50", "1024", "1100", "1200", "1300",
+                     "768", "800", "850", "900"}),
+            runTool({"xrandr", "--addmode", "screen", "kelvaro-test"}),
+            runTool({"xrandr", "--output", "screen", "--mode", "kelvaro-test"})};
+}
+
 } // namespace kelvaro::desktop::testing
